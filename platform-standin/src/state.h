@@ -1,0 +1,47 @@
+// Internals shared by the stand-in's parts. Each part keeps its own state
+// behind its own lock; the call log and the switches are common.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace standin {
+
+void recordCall(const char* function, std::initializer_list<uint64_t> arguments, const char* text = nullptr);
+
+// The flag a successful call of `function` answers; 0 means "fail instead".
+BOOL successFlag(const char* function);
+
+// Runs the one-shot between-calls hook, if one is set. Call without holding any lock.
+void runBetweenCallsHook();
+
+template <class Pointer>
+uint64_t address(Pointer p) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+// Handles are pointer-sized, never 0, and their numbers fit 32 bits.
+template <class Handle>
+Handle handleFromNumber(uint32_t number) {
+  return reinterpret_cast<Handle>(static_cast<uintptr_t>(number));
+}
+
+template <class Handle>
+uint32_t numberFromHandle(Handle h) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
+}
+
+void resetCommon();
+void resetKernel();
+void resetSpooler();
+void resetWindowManager();
+
+}  // namespace standin
+
+namespace standin {
+// The spooler's default-printer entry, reachable only through GetProcAddress.
+BOOL WINAPI spoolerGetDefaultPrinterA(LPSTR buffer, LPDWORD count);
+}  // namespace standin
