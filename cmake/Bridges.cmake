@@ -41,3 +41,6 @@ bridge_library(Pallomet ${BRIDGE_SPOOLER}
   ${PROJECT_SOURCE_DIR}/print-queue-bridge/printers.cpp
   ${PROJECT_SOURCE_DIR}/print-queue-bridge/printer_info.cpp
   ${PROJECT_SOURCE_DIR}/print-queue-bridge/jobs.cpp)
+
+bridge_library(Korrin ${BRIDGE_USER}
+  ${PROJECT_SOURCE_DIR}/window-bridge/windows.cpp)

@@ -1,0 +1,84 @@
+#include "test_jni_env.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace testsupport {
+namespace {
+
+void JNICALL unexpectedCall() {
+  std::fputs("test JNI environment: a runtime function other than GetStringUTFChars, "
+             "ReleaseStringUTFChars or NewStringUTF was called\n",
+             stderr);
+  std::abort();
+}
+
+}  // namespace
+
+TestJniEnv::TestJniEnv() {
+  // Every slot first points at the fault, then the three allowed ones are filled.
+  auto fault = reinterpret_cast<void*>(&unexpectedCall);
+  void** slots = reinterpret_cast<void**>(&table_);
+  for (size_t i = 0; i < sizeof table_ / sizeof(void*); ++i) slots[i] = fault;
+  table_.GetStringUTFChars = &getStringUTFChars;
+  table_.ReleaseStringUTFChars = &releaseStringUTFChars;
+  table_.NewStringUTF = &newStringUTF;
+  holder_.env.functions = &table_;
+  holder_.owner = this;
+}
+
+TestJniEnv& TestJniEnv::of(JNIEnv* env) { return *reinterpret_cast<Holder*>(env)->owner; }
+
+jstring TestJniEnv::string(const std::string& modifiedUtf8) {
+  strings_.push_back(std::make_unique<JavaString>(JavaString{modifiedUtf8}));
+  return reinterpret_cast<jstring>(strings_.back().get());
+}
+
+const std::string& TestJniEnv::text(jstring s) { return reinterpret_cast<JavaString*>(s)->text; }
+
+const char* JNICALL TestJniEnv::getStringUTFChars(JNIEnv* env, jstring s, jboolean* isCopy) {
+  TestJniEnv& self = of(env);
+  if (s == nullptr) {
+    std::fputs("test JNI environment: GetStringUTFChars on a null reference crashes a real JVM\n", stderr);
+    std::abort();
+  }
+  if (self.failGetChars) {
+    self.errorPending = true;
+    return nullptr;
+  }
+  const std::string& t = text(s);
+  char* copy = new char[t.size() + 1];
+  std::memcpy(copy, t.c_str(), t.size() + 1);
+  if (isCopy != nullptr) *isCopy = JNI_TRUE;
+  ++self.charsHandedOut;
+  self.handedOut_.insert({s, copy});
+  return copy;
+}
+
+void JNICALL TestJniEnv::releaseStringUTFChars(JNIEnv* env, jstring s, const char* chars) {
+  TestJniEnv& self = of(env);
+  if (self.handedOut_.erase({s, chars}) == 0) {
+    ++self.mismatchedReleases;
+    return;
+  }
+  ++self.charsGivenBack;
+  delete[] chars;
+}
+
+jstring JNICALL TestJniEnv::newStringUTF(JNIEnv* env, const char* utf) {
+  TestJniEnv& self = of(env);
+  if (utf == nullptr) {
+    std::fputs("test JNI environment: NewStringUTF(NULL)\n", stderr);
+    std::abort();
+  }
+  self.newStringTexts.emplace_back(utf);
+  if (self.onNewString != nullptr) self.onNewString(self.onNewStringContext);
+  if (self.failNewString) {
+    self.errorPending = true;
+    return nullptr;
+  }
+  return self.string(utf);
+}
+
+}  // namespace testsupport
