@@ -1,0 +1,47 @@
+package standin;
+
+import com.sun.jna.Callback;
+import com.sun.jna.Library;
+import com.sun.jna.Native;
+import com.sun.jna.Pointer;
+
+/** The host stand-in platform's control API, reached through JNA. */
+public interface StandIn extends Library {
+  StandIn INSTANCE = Native.load("win32standin", StandIn.class);
+
+  int LOADER_NORMAL = 0;
+  int LOADER_CANNOT_LOAD = 1;
+  int LOADER_NO_DEFAULT_PRINTER_ENTRY = 2;
+
+  /** Runs between the two calls of a sized query. */
+  interface Hook extends Callback {
+    void invoke(Pointer context);
+  }
+
+  void standin_reset();
+
+  // spooler
+  void standin_add_printer(String name, int status);
+  int standin_remove_printer(String name);
+  int standin_set_printer_status(String name, int status);
+  int standin_set_printer_comment(String name, String comment);
+  void standin_set_default_printer(String name);
+  int standin_add_job(String printer, String document, int status);
+  int standin_add_job_with_id(String printer, int id, String document, int status);
+  int standin_remove_job(String printer, int id);
+  int standin_set_job_document(String printer, int id, String document);
+  int standin_job_status(String printer, int id, int[] found);
+  int standin_job_count(String printer);
+  int standin_job_at(String printer, int position);
+
+  // loader and counters
+  void standin_set_loader(int mode);
+  int standin_module_references();
+  int standin_open_printer_handles();
+
+  // switches and call log
+  void standin_set_success_flag(String function, int flag);
+  void standin_set_between_calls_hook(Hook hook, Pointer context);
+  int standin_call_count(String function);
+  int standin_last_arguments(String function, long[] arguments);
+}
