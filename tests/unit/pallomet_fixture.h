@@ -11,7 +11,7 @@
 #include "test_jni_env.h"
 
 class PallometTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override { standin_reset(); }
   void TearDown() override {
     EXPECT_EQ(jni.charsHeld(), 0) << "characters of a Java string were not given back";
