@@ -1,4 +1,42 @@
 // Window lookup, text and messages.
 #include <korrin_Korrin.h>
 
+#include <cstdint>
+
 #include "bridge_conventions.h"
+
+namespace {
+
+// Room for the longest text that getWindowText hands back, and its terminating zero.
+const int kTextRoom = 2048;
+
+}  // namespace
+
+extern "C" JNIEXPORT jint JNICALL Java_korrin_Korrin_findWindow(JNIEnv* env, jclass, jstring className) {
+  bridge::JavaChars chars(env, className);
+  // With no class and no title the platform answers whichever window comes first.
+  if (chars.get() == nullptr) return 0;
+  return bridge::handleToJava(FindWindowA(chars.get(), nullptr));
+}
+
+extern "C" JNIEXPORT jlong JNICALL Java_korrin_Korrin_sendMessage(JNIEnv*, jclass, jint window, jint message,
+                                                                  jint wParam, jint lParam) {
+  LRESULT answer = SendMessageA(bridge::handleFromJava<HWND>(window), static_cast<UINT>(message),
+                                static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+  // The answer is a signed 32-bit value on the 32-bit platform, whatever type carries it.
+  return static_cast<jlong>(static_cast<int32_t>(answer));
+}
+
+extern "C" JNIEXPORT jboolean JNICALL Java_korrin_Korrin_postMessage(JNIEnv*, jclass, jint window, jint message,
+                                                                     jint wParam, jint lParam) {
+  return bridge::toJavaBoolean(PostMessageA(bridge::handleFromJava<HWND>(window), static_cast<UINT>(message),
+                                            static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)));
+}
+
+extern "C" JNIEXPORT jstring JNICALL Java_korrin_Korrin_getWindowText(JNIEnv* env, jclass, jint window) {
+  char text[kTextRoom];
+  // For a handle that names no window the platform may leave the buffer as it was.
+  text[0] = '\0';
+  GetWindowTextA(bridge::handleFromJava<HWND>(window), text, kTextRoom);
+  return bridge::toJavaString(env, text);
+}

@@ -71,6 +71,46 @@ STANDIN_CONTROL int standin_last_arguments(const char* function, uint64_t* argum
    copies at most size - 1 bytes and a zero, returns the full length or -1 for NULL. */
 STANDIN_CONTROL int standin_last_text(const char* function, char* buffer, int size);
 
+/* --- window manager --- */
+/* Top-level windows in creation order. Handle numbers have their top bit set,
+   are never 0 nor 0xFFFF, and are not reused until the next reset. The
+   platform's functions take these meanings:
+   - FindWindowA: the first window whose class (exact, case-sensitive) and text
+     match; a NULL class or text matches any. The empty class name is a class
+     like any other.
+   - GetWindowTextA: copies at most nMaxCount - 1 bytes and a zero, and answers
+     the count copied; for a handle that names no window, or no room, the
+     buffer is left untouched and the answer is 0.
+   - SendMessageA: the window's answer function gives the answer, 0 without one
+     or for a handle that names no window (0 among them). 0xFFFF reaches every
+     window's answer function in creation order and answers 0.
+   - PostMessageA: queues the message for the window and answers its success
+     flag (standin_set_success_flag); 0xFFFF queues one copy for every window,
+     handle 0 queues it for the calling thread, as handle 0. A handle that
+     names no window queues nothing and answers FALSE.
+   A handle whose pointer value does not fit 32 bits names no window. The call
+   log holds each handle as its full pointer value and LPARAM and counts as
+   their 32 bits. */
+
+/* Makes a window; text NULL is the empty text. Returns its handle, 0 when
+   class_name is NULL. */
+STANDIN_CONTROL uint32_t standin_add_window(const char* class_name, const char* text);
+/* The three below answer 1, or 0 when the handle names no window. */
+STANDIN_CONTROL int standin_set_window_text(uint32_t hwnd, const char* text);
+/* Messages already queued for the window stay queued. */
+STANDIN_CONTROL int standin_destroy_window(uint32_t hwnd);
+
+/* Answers a message sent to a window. It runs unlocked and may use this API. */
+typedef int32_t (*standin_window_answer)(uint32_t hwnd, uint32_t msg, uint32_t wparam, int32_t lparam,
+                                         void* context);
+/* answer NULL restores the answer 0. */
+STANDIN_CONTROL int standin_set_window_answer(uint32_t hwnd, standin_window_answer answer, void* context);
+
+/* Takes the oldest posted message: 1 with its values, or 0 when none is queued.
+   Any pointer may be NULL. */
+STANDIN_CONTROL int standin_take_posted(uint32_t* hwnd, uint32_t* msg, uint32_t* wparam, int32_t* lparam);
+STANDIN_CONTROL int standin_posted_count(void);
+
 #ifdef __cplusplus
 }
 #endif

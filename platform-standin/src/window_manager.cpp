@@ -1,6 +1,215 @@
-// The window manager: top-level windows by class name and text.
+// The window manager: top-level windows by class name and text, each with an
+// answer to sent messages, and one queue of posted messages.
 #include "state.h"
 
+#include <standin_control.h>
+
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
 namespace standin {
-void resetWindowManager() {}
+namespace {
+
+struct Window {
+  uint32_t handle;
+  std::string className;
+  std::string text;
+  standin_window_answer answer = nullptr;
+  void* answerContext = nullptr;
+};
+
+struct Posted {
+  uint32_t handle;
+  uint32_t message;
+  uint32_t wParam;
+  int32_t lParam;
+};
+
+// Handle numbers have their top bit set and are not small counts, so a handle
+// that loses or gains bits on its way through a Java int, or one made up by
+// counting, names no window.
+const uint32_t kFirstWindow = 0x80C40010u;
+const uint32_t kWindowStep = 0x10;
+const uint32_t kBroadcast = 0xFFFF;
+
+struct WindowManager {
+  std::mutex lock;
+  std::vector<Window> windows;  // creation order
+  std::deque<Posted> posted;    // oldest first
+  uint32_t nextHandle = kFirstWindow;
+};
+
+WindowManager& windowManager() {
+  static WindowManager w;
+  return w;
+}
+
+// Only a pointer value that fits 32 bits can name a window: a handle widened
+// with its sign on the way in names none.
+bool fits32(HWND hWnd) { return address(hWnd) <= 0xFFFFFFFFu; }
+
+Window* windowOf(WindowManager& w, uint32_t handle) {
+  for (Window& window : w.windows) {
+    if (window.handle == handle) return &window;
+  }
+  return nullptr;
+}
+
+Window* windowOf(WindowManager& w, HWND hWnd) { return fits32(hWnd) ? windowOf(w, numberFromHandle(hWnd)) : nullptr; }
+
+bool matches(const char* wanted, const std::string& actual) { return wanted == nullptr || actual == wanted; }
+
+struct Answer {
+  uint32_t handle;
+  standin_window_answer answer;
+  void* context;
+};
+
+uint64_t bits(int32_t value) { return static_cast<uint32_t>(value); }
+
+}  // namespace
+
+void resetWindowManager() {
+  WindowManager& w = windowManager();
+  std::lock_guard<std::mutex> guard(w.lock);
+  w.windows.clear();
+  w.posted.clear();
+  w.nextHandle = kFirstWindow;
+}
+
 }  // namespace standin
+
+using namespace standin;
+
+extern "C" {
+
+HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName) {
+  recordCall("FindWindowA", {address(lpClassName), address(lpWindowName)}, lpClassName);
+  WindowManager& w = windowManager();
+  std::lock_guard<std::mutex> guard(w.lock);
+  for (const Window& window : w.windows) {
+    if (matches(lpClassName, window.className) && matches(lpWindowName, window.text)) {
+      return handleFromNumber<HWND>(window.handle);
+    }
+  }
+  return nullptr;
+}
+
+int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
+  recordCall("GetWindowTextA", {address(hWnd), address(lpString), bits(nMaxCount)});
+  WindowManager& w = windowManager();
+  std::lock_guard<std::mutex> guard(w.lock);
+  const Window* window = windowOf(w, hWnd);
+  // No window, no room: the buffer is left exactly as it was.
+  if (window == nullptr || lpString == nullptr || nMaxCount <= 0) return 0;
+  const size_t room = static_cast<size_t>(nMaxCount) - 1;
+  const size_t n = window->text.size() < room ? window->text.size() : room;
+  std::memcpy(lpString, window->text.data(), n);
+  lpString[n] = '\0';
+  return static_cast<int>(n);
+}
+
+LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  recordCall("SendMessageA", {address(hWnd), Msg, wParam, bits(lParam)});
+  std::vector<Answer> answers;
+  {
+    WindowManager& w = windowManager();
+    std::lock_guard<std::mutex> guard(w.lock);
+    if (address(hWnd) == kBroadcast) {
+      for (const Window& window : w.windows) answers.push_back({window.handle, window.answer, window.answerContext});
+    } else if (const Window* window = windowOf(w, hWnd)) {
+      answers.push_back({window->handle, window->answer, window->answerContext});
+    }
+  }
+  // Unlocked, so that an answer may use the control API.
+  LRESULT result = 0;
+  for (const Answer& a : answers) {
+    if (a.answer != nullptr) result = a.answer(a.handle, Msg, wParam, lParam, a.context);
+  }
+  // A broadcast reaches every window, but its answer is 0.
+  return address(hWnd) == kBroadcast ? 0 : result;
+}
+
+BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  recordCall("PostMessageA", {address(hWnd), Msg, wParam, bits(lParam)});
+  WindowManager& w = windowManager();
+  std::lock_guard<std::mutex> guard(w.lock);
+  std::vector<uint32_t> targets;
+  if (hWnd == nullptr) {
+    targets.push_back(0);  // the calling thread's own queue
+  } else if (address(hWnd) == kBroadcast) {
+    for (const Window& window : w.windows) targets.push_back(window.handle);
+  } else if (const Window* window = windowOf(w, hWnd)) {
+    targets.push_back(window->handle);
+  } else {
+    return FALSE;
+  }
+  const BOOL answer = successFlag("PostMessageA");
+  if (!answer) return FALSE;
+  for (uint32_t target : targets) w.posted.push_back({target, Msg, wParam, lParam});
+  return answer;
+}
+
+// --- control ---
+
+uint32_t standin_add_window(const char* class_name, const char* text) {
+  if (class_name == nullptr) return 0;
+  WindowManager& w = windowManager();
+  std::lock_guard<std::mutex> guard(w.lock);
+  const uint32_t handle = w.nextHandle;
+  w.nextHandle += kWindowStep;
+  w.windows.push_back({handle, class_name, text ? text : "", nullptr, nullptr});
+  return handle;
+}
+
+int standin_set_window_text(uint32_t hwnd, const char* text) {
+  WindowManager& w = windowManager();
+  std::lock_guard<std::mutex> guard(w.lock);
+  Window* window = windowOf(w, hwnd);
+  if (window == nullptr) return 0;
+  window->text = text ? text : "";
+  return 1;
+}
+
+int standin_destroy_window(uint32_t hwnd) {
+  WindowManager& w = windowManager();
+  std::lock_guard<std::mutex> guard(w.lock);
+  Window* window = windowOf(w, hwnd);
+  if (window == nullptr) return 0;
+  w.windows.erase(w.windows.begin() + (window - w.windows.data()));
+  return 1;
+}
+
+int standin_set_window_answer(uint32_t hwnd, standin_window_answer answer, void* context) {
+  WindowManager& w = windowManager();
+  std::lock_guard<std::mutex> guard(w.lock);
+  Window* window = windowOf(w, hwnd);
+  if (window == nullptr) return 0;
+  window->answer = answer;
+  window->answerContext = answer ? context : nullptr;
+  return 1;
+}
+
+int standin_take_posted(uint32_t* hwnd, uint32_t* msg, uint32_t* wparam, int32_t* lparam) {
+  WindowManager& w = windowManager();
+  std::lock_guard<std::mutex> guard(w.lock);
+  if (w.posted.empty()) return 0;
+  const Posted p = w.posted.front();
+  w.posted.pop_front();
+  if (hwnd != nullptr) *hwnd = p.handle;
+  if (msg != nullptr) *msg = p.message;
+  if (wparam != nullptr) *wparam = p.wParam;
+  if (lparam != nullptr) *lparam = p.lParam;
+  return 1;
+}
+
+int standin_posted_count(void) {
+  WindowManager& w = windowManager();
+  std::lock_guard<std::mutex> guard(w.lock);
+  return static_cast<int>(w.posted.size());
+}
+
+}  // extern "C"

@@ -4,6 +4,7 @@ import com.sun.jna.Callback;
 import com.sun.jna.Library;
 import com.sun.jna.Native;
 import com.sun.jna.Pointer;
+import com.sun.jna.ptr.IntByReference;
 
 /** The host stand-in platform's control API, reached through JNA. */
 public interface StandIn extends Library {
@@ -44,4 +45,22 @@ public interface StandIn extends Library {
   void standin_set_between_calls_hook(Hook hook, Pointer context);
   int standin_call_count(String function);
   int standin_last_arguments(String function, long[] arguments);
+
+  // window manager
+
+  /**
+   * Answers a message sent to a window. Keep a strong reference to it for as long as it is set:
+   * JNA drops a callback that is no longer referenced.
+   */
+  interface WindowAnswer extends Callback {
+    int invoke(int hwnd, int msg, int wParam, int lParam, Pointer context);
+  }
+
+  int standin_add_window(String className, String text);
+  int standin_set_window_text(int hwnd, String text);
+  int standin_destroy_window(int hwnd);
+  int standin_set_window_answer(int hwnd, WindowAnswer answer, Pointer context);
+  /** Out-parameters by reference, not arrays: JNA's array passing trips -Xcheck:jni. */
+  int standin_take_posted(IntByReference hwnd, IntByReference msg, IntByReference wParam, IntByReference lParam);
+  int standin_posted_count();
 }
