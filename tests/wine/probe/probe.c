@@ -1,7 +1,14 @@
 /* Prints what this Wine actually answers for the spooler and window calls
- * the libraries rely on, so that tests can be written against facts.
+ * the libraries rely on, so that tests are written against facts.
  * Build: i686-w64-mingw32-gcc -O0 -o probe.exe probe.c -lwinspool
- * Run:   wine-run probe.exe [print|print-risky|window|broadcast-send]   (default: print window) */
+ * Run under the fixture: wine-run probe.exe [MODE...]; no mode = print window.
+ *   print            spooler calls, a document held open while jobs are asked
+ *   print-risky      also SetJobA level 1 with no info (crashes this Wine)
+ *   window           window lookup, text and message calls in one process
+ *   serve / client   the same across two processes (start serve first)
+ *   hold-job / peek-job=N   is a job visible from another process?
+ *   broadcast-send   plain SendMessageA to HWND_BROADCAST
+ *   exit=N, exitprocess=N, crash, stderr, args ...   exit code and I/O checks */
 #include <windows.h>
 #include <winspool.h>
 #include <stdio.h>
@@ -280,13 +287,24 @@ static void show_text(HWND w, const char *label, int max)
     for (int i = 0; i < max; i++)
         if (buf[i] != 'X') { untouched = 0; break; }
     const char *nul = memchr(buf, 0, sizeof buf);
-    SHOW("GetWindowTextA(%s,max=%d): ret=%d err=%lu untouched=%d buf0=0x%02x nulAt=%d beyondMax=0x%02x",
+    char shown[48];
+    int k = 0;
+    for (int i = 0; i < max && buf[i] && k < 40; i++)
+        shown[k++] = (buf[i] >= 0x20 && buf[i] < 0x7f) ? buf[i] : '.';
+    shown[k] = 0;
+    SHOW("GetWindowTextA(%s,max=%d): ret=%d err=%lu untouched=%d buf0=0x%02x nulAt=%d beyondMax=0x%02x text=\"%s\"",
          label, max, n, err, untouched, (unsigned char)buf[0], nul ? (int)(nul - buf) : -1,
-         (unsigned char)buf[max]);
+         (unsigned char)buf[max], shown);
+    if (n > 0 && strcmp(label, "hwnd 0") == 0) {
+        char hex[3 * 16 + 1];
+        for (int i = 0; i < 16; i++) sprintf(hex + 3 * i, "%02x ", (unsigned char)buf[i]);
+        SHOW("  bytes: %s", hex);
+    }
 }
 
 static void probe_window(void)
 {
+    show_text(NULL, "hwnd 0 before any window", 16);
     WNDCLASSA wc;
     memset(&wc, 0, sizeof wc);
     wc.lpfnWndProc = probe_proc;
@@ -454,6 +472,129 @@ static void probe_window(void)
     SHOW("SendMessageA(destroyed): r=%ld err=%lu", (long)r, GetLastError());
 }
 
+/* Another process owns the window in the real use, so the text and message
+ * calls are also tried across processes: "serve" owns, "client" asks. */
+static LRESULT CALLBACK serve_proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_USER + 1) return (LRESULT)0xFFFFFFFFu;
+    if (m == WM_USER + 2) return (LRESULT)0x80000000u;
+    if (m == WM_USER + 3) {
+        printf("serve: got posted WM_USER+3 wParam=%lu lParam=%ld\n", (unsigned long)wp, (long)lp);
+        fflush(stdout);
+        return 0;
+    }
+    if (m == WM_TIMER) { PostQuitMessage(3); return 0; }
+    if (m == WM_DESTROY) { PostQuitMessage(0); return 0; }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+static int probe_serve(void)
+{
+    WNDCLASSA wc;
+    memset(&wc, 0, sizeof wc);
+    wc.lpfnWndProc = serve_proc;
+    wc.hInstance = GetModuleHandleA(NULL);
+    wc.lpszClassName = "ProbeServeClass";
+    RegisterClassA(&wc);
+    char *title = malloc(5001);
+    for (int i = 0; i < 5000; i++) title[i] = 'A' + i % 26;
+    title[5000] = 0;
+    HWND w = CreateWindowA("ProbeServeClass", title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL,
+                           wc.hInstance, NULL);
+    free(title);
+    printf("serve: hwnd=%p\n", (void *)w);
+    fflush(stdout);
+    if (!w) return 1;
+    SetTimer(w, 1, 20000, NULL); /* gives up by itself if no client comes */
+    MSG msg;
+    while (GetMessageA(&msg, NULL, 0, 0) > 0) DispatchMessageA(&msg);
+    printf("serve: done %d\n", (int)msg.wParam);
+    return (int)msg.wParam;
+}
+
+static int probe_client(void)
+{
+    HWND w = NULL;
+    for (int i = 0; i < 100 && !w; i++) {
+        w = FindWindowA("ProbeServeClass", NULL);
+        if (!w) Sleep(100);
+    }
+    SHOW("client: FindWindowA(other process class): %p", (void *)w);
+    if (!w) return 1;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    SHOW("client: other pid=%lu own pid=%lu", pid, GetCurrentProcessId());
+    SHOW("client: GetWindowTextLengthA=%d", GetWindowTextLengthA(w));
+    char buf[4096];
+    memset(buf, 'X', sizeof buf);
+    SetLastError(0);
+    int n = GetWindowTextA(w, buf, 2048);
+    const char *nul = memchr(buf, 0, sizeof buf);
+    SHOW("client: GetWindowTextA(max=2048): ret=%d err=%lu nulAt=%d buf0=%c buf2046=%c beyond=0x%02x", n,
+         GetLastError(), nul ? (int)(nul - buf) : -1, buf[0], buf[2046], (unsigned char)buf[2048]);
+    memset(buf, 'X', sizeof buf);
+    n = (int)SendMessageA(w, WM_GETTEXT, 2048, (LPARAM)buf);
+    nul = memchr(buf, 0, sizeof buf);
+    SHOW("client: SendMessageA(WM_GETTEXT,2048): ret=%d nulAt=%d", n, nul ? (int)(nul - buf) : -1);
+    LRESULT r = SendMessageA(w, WM_USER + 1, 0, 0);
+    SHOW("client: SendMessageA(->0xFFFFFFFF): r=%ld hex=0x%lx", (long)r, (unsigned long)r);
+    r = SendMessageA(w, WM_USER + 2, 0, 0);
+    SHOW("client: SendMessageA(->0x80000000): r=%ld hex=0x%lx", (long)r, (unsigned long)r);
+    DWORD_PTR res = 0;
+    r = SendMessageTimeoutA(w, WM_USER + 1, 0, 0, SMTO_ABORTIFHUNG, 2000, &res);
+    SHOW("client: SendMessageTimeoutA(->0xFFFFFFFF): r=%ld res=0x%lx", (long)r, (unsigned long)res);
+    SetLastError(0);
+    BOOL p = PostMessageA(w, WM_USER + 3, 5, 6);
+    SHOW("client: PostMessageA(other,WM_USER+3,5,6): ret=%d err=%lu", p, GetLastError());
+    Sleep(200);
+    SetLastError(0);
+    p = PostMessageA(w, WM_CLOSE, 0, 0);
+    SHOW("client: PostMessageA(other,WM_CLOSE): ret=%d err=%lu", p, GetLastError());
+    for (int i = 0; i < 50 && IsWindow(w); i++) Sleep(100);
+    SHOW("client: IsWindow after close=%d", IsWindow(w));
+    memset(buf, 'X', sizeof buf);
+    SetLastError(0);
+    n = GetWindowTextA(w, buf, 16);
+    SHOW("client: GetWindowTextA(gone window): ret=%d err=%lu buf0=0x%02x", n, GetLastError(),
+         (unsigned char)buf[0]);
+    return 0;
+}
+
+/* Is a job seen from another process while it is being written? */
+static int probe_hold_job(void)
+{
+    char name[256];
+    DWORD size = sizeof name;
+    HANDLE h;
+    if (!GetDefaultPrinterA(name, &size) || !OpenPrinterA(name, &h, NULL)) return 1;
+    DOC_INFO_1A di = { "Held Document", NULL, "RAW" };
+    DWORD job = StartDocPrinterA(h, 1, (LPBYTE)&di);
+    DWORD written;
+    WritePrinter(h, "held\n", 5, &written);
+    SHOW("hold: job=%lu", job);
+    Sleep(3000);
+    EndDocPrinter(h);
+    ClosePrinter(h);
+    return 0;
+}
+
+static int probe_peek_job(DWORD id)
+{
+    char name[256];
+    DWORD size = sizeof name;
+    HANDLE h;
+    if (!GetDefaultPrinterA(name, &size) || !OpenPrinterA(name, &h, NULL)) return 1;
+    show_job(h, id, "from another process");
+    DWORD needed = 0, returned = 0;
+    BOOL ej = EnumJobsA(h, 0, 1, 1, NULL, 0, &needed, &returned);
+    SHOW("peek: EnumJobsA ret=%d needed=%lu returned=%lu", ej, needed, returned);
+    SetLastError(0);
+    BOOL sj = SetJobA(h, id, 0, NULL, JOB_CONTROL_PAUSE);
+    SHOW("peek: SetJobA(PAUSE) ret=%d err=%lu", sj, GetLastError());
+    ClosePrinter(h);
+    return 0;
+}
+
 static void probe_broadcast_send(void)
 {
     SetLastError(0);
@@ -474,6 +615,10 @@ int main(int argc, char **argv)
         if (!all && strcmp(what, "print-risky") == 0) probe_print(1);
         if (all || strcmp(what, "window") == 0) probe_window();
         if (!all && strcmp(what, "broadcast-send") == 0) probe_broadcast_send();
+        if (!all && strcmp(what, "serve") == 0) return probe_serve();
+        if (!all && strcmp(what, "hold-job") == 0) return probe_hold_job();
+        if (!all && strncmp(what, "peek-job=", 9) == 0) return probe_peek_job(strtoul(what + 9, NULL, 0));
+        if (!all && strcmp(what, "client") == 0) return probe_client();
         if (!all && strncmp(what, "exit=", 5) == 0) return (int)strtol(what + 5, NULL, 0);
         if (!all && strncmp(what, "exitprocess=", 12) == 0) ExitProcess((UINT)strtoul(what + 12, NULL, 0));
         if (!all && strcmp(what, "crash") == 0) { volatile int *p = NULL; *p = 1; }

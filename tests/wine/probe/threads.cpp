@@ -1,5 +1,6 @@
 // Checks that a fully static program on the posix thread model runs here:
 // threads, a mutex, a condition variable and a thread_local.
+// Build: i686-w64-mingw32-g++-posix -static -o threads.exe threads.cpp
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
