@@ -7,6 +7,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
+
+#include "text_codec.h"
 
 namespace bridge {
 
@@ -31,8 +34,127 @@ class JavaChars {
   const char* chars_;
 };
 
-// Zero-terminated platform text as a new Java string; null if the runtime made none.
-inline jstring toJavaString(JNIEnv* env, const char* text) { return env->NewStringUTF(text); }
+// A Java string as platform text, taking heap memory for the conversion. Text
+// that is all 7-bit ASCII is the same in both and is passed on as it is; other
+// text goes through UTF-16 into the ANSI code page. get() is null when there is
+// nothing to hand the platform: no characters, no memory, or a string that the
+// code page cannot hold exactly (then the caller gives its failure value).
+// The characters go back to Java, and the conversion's block to the heap, when
+// the guard leaves scope, after the platform call that used them.
+class PlatformText {
+ public:
+  PlatformText(JNIEnv* env, jstring text) : chars_(env, text) {
+    const char* chars = chars_.get();
+    if (chars == nullptr) return;
+    const codec::Scan s = codec::scan(chars);
+    if (s.ascii) {
+      text_ = chars;
+      return;
+    }
+    if (s.length > codec::kLongestText) return;
+    // Every unit takes at least one byte of modified UTF-8.
+    auto* units = static_cast<WCHAR*>(std::malloc(s.length * sizeof(WCHAR)));
+    if (units == nullptr) return;
+    const long count = codec::decodeModifiedUtf8(chars, units, s.length);
+    const int size = count > 0 ? codec::utf16ToPlatform(units, static_cast<int>(count), nullptr, 0) : -1;
+    if (size > 0) block_ = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));
+    if (block_ != nullptr && codec::utf16ToPlatform(units, static_cast<int>(count), block_, size) == size) {
+      block_[size] = '\0';
+      text_ = block_;
+    }
+    std::free(units);
+  }
+  ~PlatformText() { std::free(block_); }
+  PlatformText(const PlatformText&) = delete;
+  PlatformText& operator=(const PlatformText&) = delete;
+
+  const char* get() const { return text_; }
+
+ private:
+  JavaChars chars_;
+  char* block_ = nullptr;
+  const char* text_ = nullptr;
+};
+
+// The same without the heap, for names the platform bounds: a string of more
+// than MaxUnits UTF-16 units names nothing there, so get() is null for it too.
+// The converted text lives inside the guard.
+template <size_t MaxUnits>
+class BoundedPlatformText {
+ public:
+  BoundedPlatformText(JNIEnv* env, jstring text) : chars_(env, text) {
+    const char* chars = chars_.get();
+    if (chars == nullptr) return;
+    const codec::Scan s = codec::scan(chars, MaxUnits + 1);
+    if (s.ascii) {
+      if (s.length <= MaxUnits) text_ = chars;
+      return;
+    }
+    WCHAR units[MaxUnits];
+    const long count = codec::decodeModifiedUtf8(chars, units, MaxUnits);
+    const int size = count > 0 ? codec::utf16ToPlatform(units, static_cast<int>(count), room_, kRoom) : -1;
+    if (size > 0) {
+      room_[size] = '\0';
+      text_ = room_;
+    }
+  }
+  BoundedPlatformText(const BoundedPlatformText&) = delete;
+  BoundedPlatformText& operator=(const BoundedPlatformText&) = delete;
+
+  const char* get() const { return text_; }
+
+ private:
+  // Three bytes for each unit hold it in any code page the platform offers.
+  static constexpr int kRoom = static_cast<int>(3 * MaxUnits);
+  JavaChars chars_;
+  char room_[kRoom + 1];
+  const char* text_ = nullptr;
+};
+
+// Zero-terminated platform text as a new Java string; null if none was made
+// (the runtime made none, or the conversion found no memory). Text that is all
+// 7-bit ASCII goes to the runtime as it is; other text goes from the ANSI code
+// page through UTF-16 into modified UTF-8, in one heap block that is given back
+// as soon as the runtime has answered.
+inline jstring toJavaString(JNIEnv* env, const char* text) {
+  const codec::Scan s = codec::scan(text);
+  if (s.ascii) return env->NewStringUTF(text);
+  if (s.length > codec::kLongestText) return nullptr;
+  const int length = static_cast<int>(s.length);
+  const int count = codec::platformToUtf16(text, length, nullptr, 0);
+  if (count <= 0 || count > length) return nullptr;
+  const size_t units = static_cast<size_t>(count);
+  void* block = std::malloc(units * sizeof(WCHAR) + 3 * units + 1);
+  if (block == nullptr) return nullptr;
+  auto* wide = static_cast<WCHAR*>(block);
+  jstring result = nullptr;
+  if (codec::platformToUtf16(text, length, wide, count) == count) {
+    char* modified = reinterpret_cast<char*>(wide + units);
+    codec::encodeModifiedUtf8(wide, units, modified);
+    result = env->NewStringUTF(modified);
+  }
+  std::free(block);
+  return result;
+}
+
+// The same without the heap, for platform text in a buffer of Room bytes whose
+// last byte is made its terminator. Text that fills the buffer may have been
+// cut where it ends; a character cut in half there is left out.
+template <size_t Room>
+jstring toJavaStringWithin(JNIEnv* env, char (&text)[Room]) {
+  static_assert(Room > 1 && Room <= 0x10000, "a bounded text fits the stack");
+  text[Room - 1] = '\0';
+  const codec::Scan s = codec::scan(text);
+  if (s.ascii) return env->NewStringUTF(text);
+  const int length = static_cast<int>(s.length);
+  WCHAR units[Room - 1];
+  const int count = s.length == Room - 1 ? codec::cutPlatformToUtf16(text, length, units, Room - 1)
+                                         : codec::platformToUtf16(text, length, units, Room - 1);
+  if (count <= 0) return nullptr;
+  char modified[3 * (Room - 1) + 1];
+  codec::encodeModifiedUtf8(units, static_cast<size_t>(count), modified);
+  return env->NewStringUTF(modified);
+}
 
 // Any nonzero flag is success: keeping only the low byte would turn 0x100 into false.
 inline jboolean toJavaBoolean(BOOL flag) { return flag != 0 ? JNI_TRUE : JNI_FALSE; }

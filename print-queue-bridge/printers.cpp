@@ -40,10 +40,11 @@ extern "C" JNIEXPORT jstring JNICALL Java_pallomet_Pallomet_getDefaultPrinter(JN
 }
 
 extern "C" JNIEXPORT jint JNICALL Java_pallomet_Pallomet_openPrinter(JNIEnv* env, jclass, jstring name) {
-  bridge::JavaChars chars(env, name);
-  if (chars.get() == nullptr) return 0;
+  // Null also for a name that the code page cannot hold: no printer is opened by a look-alike.
+  bridge::PlatformText text(env, name);
+  if (text.get() == nullptr) return 0;
   HANDLE printer = nullptr;
-  BOOL opened = OpenPrinterA(const_cast<LPSTR>(chars.get()), &printer, nullptr);
+  BOOL opened = OpenPrinterA(const_cast<LPSTR>(text.get()), &printer, nullptr);
   return opened ? bridge::handleToJava(printer) : 0;
 }
 

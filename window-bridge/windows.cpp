@@ -1,6 +1,7 @@
 // Window lookup, text and messages.
 #include <korrin_Korrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "bridge_conventions.h"
@@ -10,13 +11,18 @@ namespace {
 // Room for the longest text that getWindowText hands back, and its terminating zero.
 const int kTextRoom = 2048;
 
+// The longest class name the platform holds, in characters; a longer one names no class.
+const size_t kLongestClassName = 256;
+
 }  // namespace
 
 extern "C" JNIEXPORT jint JNICALL Java_korrin_Korrin_findWindow(JNIEnv* env, jclass, jstring className) {
-  bridge::JavaChars chars(env, className);
-  // With no class and no title the platform answers whichever window comes first.
-  if (chars.get() == nullptr) return 0;
-  return bridge::handleToJava(FindWindowA(chars.get(), nullptr));
+  // Converted on the stack: this library takes no heap memory.
+  bridge::BoundedPlatformText<kLongestClassName> name(env, className);
+  // With no class and no title the platform answers whichever window comes first;
+  // a name the code page cannot hold exactly must not find a look-alike's window.
+  if (name.get() == nullptr) return 0;
+  return bridge::handleToJava(FindWindowA(name.get(), nullptr));
 }
 
 extern "C" JNIEXPORT jlong JNICALL Java_korrin_Korrin_sendMessage(JNIEnv*, jclass, jint window, jint message,
@@ -38,5 +44,5 @@ extern "C" JNIEXPORT jstring JNICALL Java_korrin_Korrin_getWindowText(JNIEnv* en
   // For a handle that names no window the platform may leave the buffer as it was.
   text[0] = '\0';
   GetWindowTextA(bridge::handleFromJava<HWND>(window), text, kTextRoom);
-  return bridge::toJavaString(env, text);
+  return bridge::toJavaStringWithin(env, text);
 }

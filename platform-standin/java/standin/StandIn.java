@@ -63,4 +63,11 @@ public interface StandIn extends Library {
   /** Out-parameters by reference, not arrays: JNA's array passing trips -Xcheck:jni. */
   int standin_take_posted(IntByReference hwnd, IntByReference msg, IntByReference wParam, IntByReference lParam);
   int standin_posted_count();
+
+  // Text beyond ASCII in the stand-in's code page: a String would reach it as UTF-8. Each text is
+  // its "windows-1252" bytes and a zero, in native memory, since byte arrays trip -Xcheck:jni too.
+  void standin_add_printer(Pointer name, int status);
+  void standin_set_default_printer(Pointer name);
+  int standin_add_job(Pointer printer, Pointer document, int status);
+  int standin_last_text(String function, Pointer buffer, int size);
 }

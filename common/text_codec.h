@@ -1,0 +1,135 @@
+// Text at the Java boundary: JNI's modified UTF-8 on one side, the platform's
+// ANSI code page on the other, UTF-16 between them. Every routine writes only
+// into room its caller gives, so that a library which takes no heap memory can
+// use them as well as one that does.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bridge {
+namespace codec {
+
+// Longer texts are refused, so that no size below can overflow an int or a 32-bit size_t.
+constexpr size_t kLongestText = 0x0FFFFFFF;
+
+struct Scan {
+  size_t length;  // bytes before the zero, at most the limit
+  bool ascii;     // every one of those bytes is 7-bit ASCII
+};
+
+// One pass over zero-terminated text, stopping at the zero or after `limit` bytes.
+inline Scan scan(const char* text, size_t limit = SIZE_MAX) {
+  unsigned char seen = 0;
+  size_t n = 0;
+  for (; n < limit && text[n] != '\0'; ++n) seen |= static_cast<unsigned char>(text[n]);
+  return {n, seen < 0x80};
+}
+
+// Bytes of modified UTF-8 that the units take, not counting a terminator.
+inline size_t modifiedUtf8Size(const WCHAR* units, size_t count) {
+  size_t size = 0;
+  for (size_t i = 0; i < count; ++i) size += units[i] != 0 && units[i] < 0x80 ? 1 : units[i] < 0x800 ? 2 : 3;
+  return size;
+}
+
+// Writes the units as modified UTF-8 and a zero, and answers where the zero went.
+// Each unit goes on its own: a supplementary character as its two surrogates,
+// three bytes each, and U+0000 as C0 80, so that no zero byte comes before the end.
+// Needs modifiedUtf8Size(units, count) + 1 bytes; 3 * count + 1 always suffice.
+inline char* encodeModifiedUtf8(const WCHAR* units, size_t count, char* out) {
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned u = units[i];
+    if (u != 0 && u < 0x80) {
+      *out++ = static_cast<char>(u);
+    } else if (u < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (u >> 6));
+      *out++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      *out++ = static_cast<char>(0xE0 | (u >> 12));
+      *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  *out = '\0';
+  return out;
+}
+
+// Answers of decodeModifiedUtf8 other than a count.
+constexpr long kNotText = -1;  // not the modified UTF-8 of a text that platform text can hold
+constexpr long kTooLong = -2;  // more units than the room holds
+
+// Decodes zero-terminated modified UTF-8 into at most `room` UTF-16 units and
+// answers their count. Refused as kNotText: bytes that are not modified UTF-8
+// (a stray or missing continuation byte, an overlong form, the four-byte form),
+// U+0000 (C0 80), which would end a platform text early, and a surrogate that is
+// not one of a high-low pair. Reads nothing past the zero, writes nothing past room.
+inline long decodeModifiedUtf8(const char* in, WCHAR* out, size_t room) {
+  const auto* p = reinterpret_cast<const unsigned char*>(in);
+  size_t n = 0;
+  bool wantLow = false;  // the unit before was a high surrogate
+  while (*p != 0) {
+    unsigned u;
+    if (*p < 0x80) {
+      u = *p++;
+    } else if ((*p & 0xE0) == 0xC0) {
+      // A zero is no continuation byte: the test stops before reading past it.
+      if ((p[1] & 0xC0) != 0x80) return kNotText;
+      u = ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+      if (u < 0x80) return kNotText;  // overlong, C0 80 among them
+      p += 2;
+    } else if ((*p & 0xF0) == 0xE0) {
+      if ((p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return kNotText;
+      u = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+      if (u < 0x800) return kNotText;
+      p += 3;
+    } else {
+      return kNotText;
+    }
+    const bool high = u >= 0xD800 && u < 0xDC00;
+    const bool low = u >= 0xDC00 && u < 0xE000;
+    if (low != wantLow) return kNotText;
+    wantLow = high;
+    if (n == room) return kTooLong;
+    out[n++] = static_cast<WCHAR>(u);
+  }
+  return wantLow ? kNotText : static_cast<long>(n);
+}
+
+// Platform text of `length` bytes (at least 1) as UTF-16 in at most `room`
+// units; room 0 asks for the count needed. Answers the count, 0 when the
+// platform cannot convert it. Bytes that form no character become the
+// platform's default character, as the platform itself shows them.
+inline int platformToUtf16(const char* text, int length, WCHAR* out, int room) {
+  return MultiByteToWideChar(CP_ACP, 0, text, length, out, room);
+}
+
+// The same for text that may have been cut after `length` bytes. In a
+// double-byte code page the cut may fall between a lead byte and its trail
+// byte: that lone lead byte is left out rather than shown as a default
+// character. The strict form fails on any byte that forms no character, a lone
+// last lead byte among them; when it fails for the whole text but not without
+// its last byte, that byte was such a lead byte.
+inline int cutPlatformToUtf16(const char* text, int length, WCHAR* out, int room) {
+  int count = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, length, out, room);
+  if (count == 0 && length > 1) count = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, length - 1, out, room);
+  return count != 0 ? count : platformToUtf16(text, length, out, room);
+}
+
+// UTF-16 as platform text, exactly or not at all: a character that the code
+// page lacks is never replaced by a look-alike (a best fit can turn a harmless
+// character into a path or quote character). Writes at most `room` bytes and no
+// zero; room 0 asks for the count needed. Answers the count of bytes, or -1 when
+// a character has no exact equivalent, the room is too small or the platform
+// cannot convert.
+inline int utf16ToPlatform(const WCHAR* units, int count, char* out, int room) {
+  if (count <= 0) return count == 0 ? 0 : -1;
+  BOOL usedDefault = FALSE;
+  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, units, count, out, room, nullptr, &usedDefault);
+  return size > 0 && !usedDefault ? size : -1;
+}
+
+}  // namespace codec
+}  // namespace bridge

@@ -1,0 +1,821 @@
+// Text across the Java boundary: the codec on its own, the stand-in's code
+// page, and a table of strings through every method of both libraries that
+// takes or gives a string.
+#include <gtest/gtest.h>
+#include <korrin_Korrin.h>
+#include <pallomet_Pallomet.h>
+#include <standin_control.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bridge_conventions.h"
+#include "heap_accounting.h"
+#include "test_jni_env.h"
+
+namespace {
+
+// --- what the tests expect, worked out here rather than by the code under test ---
+
+// Modified UTF-8 as the JVM holds it: every UTF-16 unit on its own, U+0000 as C0 80.
+std::string mutf8(const std::u16string& units) {
+  std::string out;
+  for (char16_t c : units) {
+    const unsigned u = c;
+    if (u >= 1 && u <= 0x7F) {
+      out += static_cast<char>(u);
+    } else if (u <= 0x7FF) {
+      out += static_cast<char>(0xC0 + (u >> 6));
+      out += static_cast<char>(0x80 + (u % 64));
+    } else {
+      out += static_cast<char>(0xE0 + (u >> 12));
+      out += static_cast<char>(0x80 + (u >> 6) % 64);
+      out += static_cast<char>(0x80 + (u % 64));
+    }
+  }
+  return out;
+}
+
+// The published Windows-1252 table for 0x80-0x9F; the undefined bytes as the platform converts them.
+const char16_t kCp1252[32] = {
+    u'\u20AC', 0x0081,    u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+    u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', 0x008D,    u'\u017D', 0x008F,
+    0x0090,    u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+    u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', 0x009D,    u'\u017E', u'\u0178',
+};
+
+char16_t unitOfByte(unsigned char b) { return b >= 0x80 && b < 0xA0 ? kCp1252[b - 0x80] : b; }
+
+std::u16string fromAnsi(const std::string& bytes) {
+  std::u16string out;
+  for (char b : bytes) out += unitOfByte(static_cast<unsigned char>(b));
+  return out;
+}
+
+// The Windows-1252 bytes of a text, when every unit has one.
+std::optional<std::string> toAnsi(const std::u16string& units) {
+  static const std::vector<int> byteOfUnit = [] {
+    std::vector<int> table(0x10000, -1);
+    for (int b = 1; b < 256; ++b) table[unitOfByte(static_cast<unsigned char>(b))] = b;
+    return table;
+  }();
+  std::string out;
+  for (char16_t c : units) {
+    if (byteOfUnit[c] < 0) return std::nullopt;
+    out += static_cast<char>(byteOfUnit[c]);
+  }
+  return out;
+}
+
+// Units that platform text can hold at all: no U+0000, surrogates only in high-low pairs.
+bool isPlainText(const std::u16string& units) {
+  for (size_t i = 0; i < units.size(); ++i) {
+    const char16_t c = units[i];
+    if (c == 0) return false;
+    if (c >= 0xDC00 && c < 0xE000) return false;
+    if (c >= 0xD800 && c < 0xDC00) {
+      if (i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] >= 0xE000) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+std::string everyHighByte() {
+  std::string bytes;
+  for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+  return bytes;
+}
+
+std::string testName(std::string n) {
+  for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return n;
+}
+
+std::string hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (char b : bytes) {
+    const auto v = static_cast<unsigned char>(b);
+    if (v >= 0x20 && v < 0x7F) {
+      out += b;
+    } else {
+      out += "\\x";
+      out += digits[v >> 4];
+      out += digits[v & 15];
+    }
+  }
+  return out;
+}
+
+// --- the codec ---
+
+struct Encoding {
+  const char* what;
+  std::u16string units;
+  std::string modified;
+};
+
+TEST(ModifiedUtf8, EncodesEveryUnitOnItsOwn) {
+  const Encoding rows[] = {
+      {"empty", u"", ""},
+      {"ASCII", u"A~", "A~"},
+      {"U+0000 as two bytes", std::u16string(1, u'\0'), "\xC0\x80"},
+      {"last one-byte", u"\u007F", "\x7F"},
+      {"first two-byte", u"\u0080", "\xC2\x80"},
+      {"umlaut", u"\u00FC", "\xC3\xBC"},
+      {"last two-byte", u"\u07FF", "\xDF\xBF"},
+      {"first three-byte", u"\u0800", "\xE0\xA0\x80"},
+      {"euro sign", u"\u20AC", "\xE2\x82\xAC"},
+      {"last unit", u"\uFFFF", "\xEF\xBF\xBF"},
+      {"emoji as two surrogates", u"\U0001F5A8", "\xED\xA0\xBD\xED\xB6\xA8"},
+      {"lone surrogate", std::u16string(1, char16_t(0xD800)), "\xED\xA0\x80"},
+  };
+  for (const Encoding& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<char> out(3 * r.units.size() + 1, 'X');
+    const auto* units = reinterpret_cast<const WCHAR*>(r.units.data());
+    char* end = bridge::codec::encodeModifiedUtf8(units, r.units.size(), out.data());
+    EXPECT_EQ(std::string(out.data(), end), r.modified);
+    EXPECT_EQ(*end, '\0');
+    EXPECT_EQ(bridge::codec::modifiedUtf8Size(units, r.units.size()), r.modified.size());
+  }
+}
+
+struct Decoding {
+  const char* what;
+  std::string modified;
+  std::optional<std::u16string> units;  // none: refused as no text the platform can hold
+};
+
+TEST(ModifiedUtf8, DecodesOnlyTextThePlatformCanHold) {
+  const std::u16string none;
+  const Decoding rows[] = {
+      {"empty", "", u""},
+      {"ASCII", "Office", u"Office"},
+      {"umlaut", "B\xC3\xBCro", u"B\u00FCro"},
+      {"first two-byte", "\xC2\x80", u"\u0080"},
+      {"last three-byte", "\xEF\xBF\xBF", u"\uFFFF"},
+      {"surrogate pair", "\xED\xA0\xBD\xED\xB6\xA8", u"\U0001F5A8"},
+      {"U+0000", "a\xC0\x80z", std::nullopt},
+      {"overlong slash", "a\xC0\xAF", std::nullopt},
+      {"overlong two-byte", "\xC1\xBF", std::nullopt},
+      {"overlong three-byte", "\xE0\x9F\xBF", std::nullopt},
+      {"four-byte form", "\xF0\x9F\x96\xA8", std::nullopt},
+      {"stray continuation byte", "a\x80", std::nullopt},
+      {"ends after a lead byte", "B\xC3", std::nullopt},
+      {"ends inside three bytes", "\xE2\x82", std::nullopt},
+      {"lead byte then ASCII", "\xC3"
+                               "A",
+       std::nullopt},
+      {"lone high surrogate", "a\xED\xA0\x80z", std::nullopt},
+      {"high surrogate at the end", "a\xED\xA0\x80", std::nullopt},
+      {"lone low surrogate", "\xED\xB6\xA8", std::nullopt},
+      {"low before high", "\xED\xB6\xA8\xED\xA0\xBD", std::nullopt},
+      {"two high surrogates", "\xED\xA0\xBD\xED\xA0\xBD\xED\xB6\xA8", std::nullopt},
+      {"byte 0xFF", "\xFF", std::nullopt},
+  };
+  for (const Decoding& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<WCHAR> out(r.modified.size() + 1, 0xBEEF);
+    const long n = bridge::codec::decodeModifiedUtf8(r.modified.c_str(), out.data(), r.modified.size());
+    if (r.units) {
+      ASSERT_GE(n, 0);
+      EXPECT_EQ(std::u16string(out.begin(), out.begin() + n), *r.units);
+      EXPECT_EQ(out[static_cast<size_t>(n)], 0xBEEF) << "written past the text";
+    } else {
+      EXPECT_EQ(n, bridge::codec::kNotText);
+    }
+  }
+}
+
+TEST(ModifiedUtf8, WritesNothingPastTheRoom) {
+  const std::string modified = mutf8(u"B\u00FCro \u20AC\U0001F5A8");  // 8 units
+  for (size_t room = 0; room <= 8; ++room) {
+    SCOPED_TRACE(room);
+    std::vector<WCHAR> out(room + 1, 0xBEEF);
+    const long n = bridge::codec::decodeModifiedUtf8(modified.c_str(), out.data(), room);
+    EXPECT_EQ(n, room < 8 ? bridge::codec::kTooLong : 8);
+    EXPECT_EQ(out[room], 0xBEEF);
+  }
+}
+
+// --- the stand-in's code page, which the libraries are tested against ---
+
+TEST(StandInCodePage, EveryByteIsOneCharacterBothWays) {
+  EXPECT_EQ(GetACP(), 1252u);
+  for (int b = 1; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const char in[2] = {static_cast<char>(b), '\0'};
+    WCHAR unit = 0;
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, in, 1, &unit, 1), 1);
+    EXPECT_EQ(unit, unitOfByte(static_cast<unsigned char>(b)));
+    char back = 0;
+    BOOL usedDefault = TRUE;
+    ASSERT_EQ(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &unit, 1, &back, 1, nullptr, &usedDefault), 1);
+    EXPECT_EQ(back, in[0]);
+    EXPECT_FALSE(usedDefault);
+  }
+}
+
+TEST(StandInCodePage, CountsSizesAndTerminatorsAsThePlatformDoes) {
+  WCHAR wide[8] = {};
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "a\x80", -1, nullptr, 0), 3) << "the zero counts";
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "a\x80", 2, nullptr, 0), 2);
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "a\x80", -1, wide, 8), 3);
+  EXPECT_EQ(std::u16string(wide, wide + 3), std::u16string(u"a\u20AC\0", 3));
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", 3, wide, 2), 0) << "no room";
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", 0, wide, 8), 0);
+
+  const WCHAR text[] = {'a', 0x20AC, 0x03A9, 0};
+  char bytes[8] = {};
+  BOOL usedDefault = FALSE;
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr, &usedDefault), 4);
+  EXPECT_TRUE(usedDefault) << "the size query tells too";
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, bytes, 8, "#", &usedDefault), 4);
+  EXPECT_EQ(std::string(bytes, 4), std::string("a\x80#\0", 4));
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, 2, bytes, 8, nullptr, &usedDefault), 2);
+  EXPECT_FALSE(usedDefault) << "cleared when no default character was used";
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, text, 3, bytes, 2, nullptr, nullptr), 0) << "no room";
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0x80, text, 3, bytes, 8, nullptr, nullptr), 0) << "a flag it does not know";
+}
+
+// Without being told otherwise the platform puts look-alikes in; the
+// libraries' refusals of these characters below show that they tell it.
+TEST(StandInCodePage, FitsLookAlikesOnlyWhenNotToldOtherwise) {
+  const struct {
+    char16_t unit;
+    char lookAlike;
+  } rows[] = {{u'\u221E', '8'}, {u'\uFF02', '"'}, {u'\u2212', '-'}, {u'\u03A9', 'O'}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(static_cast<unsigned>(r.unit));
+    const WCHAR unit = r.unit;
+    char byte = 0;
+    BOOL usedDefault = TRUE;
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, &unit, 1, &byte, 1, nullptr, &usedDefault), 1);
+    EXPECT_EQ(byte, r.lookAlike);
+    EXPECT_FALSE(usedDefault);
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &unit, 1, &byte, 1, nullptr, &usedDefault), 1);
+    EXPECT_EQ(byte, '?');
+    EXPECT_TRUE(usedDefault);
+  }
+}
+
+// --- every method that takes or gives a string ---
+
+class TextTest : public ::testing::Test {
+ public:
+  void SetUp() override { standin_reset(); }
+  void TearDown() override {
+    EXPECT_EQ(jni.charsHeld(), 0) << "characters of a Java string were not given back";
+    EXPECT_EQ(jni.mismatchedReleases, 0);
+  }
+
+  JNIEnv* env() { return jni.env(); }
+  static std::string text(jstring s) { return testsupport::TestJniEnv::text(s); }
+
+  static std::string lastText(const char* function) {
+    char buffer[1024] = {};
+    const int n = standin_last_text(function, buffer, sizeof buffer);
+    return n < 0 ? "(none)" : buffer;
+  }
+  static uint64_t lastArgument(const char* function, int index) {
+    uint64_t arguments[8] = {};
+    standin_last_arguments(function, arguments);
+    return arguments[index];
+  }
+
+  testsupport::TestJniEnv jni;
+};
+
+// A method that hands a name from Java to the platform.
+struct Taker {
+  const char* method;
+  const char* platformFunction;
+  bool heapFree;
+  void (*arrange)(const std::string& platformName);
+  jint (*call)(JNIEnv* env, jstring name);
+};
+
+const Taker kTakers[] = {
+    {"openPrinter", "OpenPrinterA", false, [](const std::string& n) { standin_add_printer(n.c_str(), 0); },
+     [](JNIEnv* env, jstring n) { return Java_pallomet_Pallomet_openPrinter(env, nullptr, n); }},
+    {"findWindow", "FindWindowA", true, [](const std::string& n) { standin_add_window(n.c_str(), "title"); },
+     [](JNIEnv* env, jstring n) { return Java_korrin_Korrin_findWindow(env, nullptr, n); }},
+};
+
+// A method that hands platform text to Java.
+struct Giver {
+  const char* method;
+  bool heapFree;
+  jstring (*call)(TextTest& t, const std::string& platformText);
+};
+
+const Giver kGivers[] = {
+    {"getDefaultPrinter", false,
+     [](TextTest& t, const std::string& s) {
+       standin_set_default_printer(s.c_str());
+       return Java_pallomet_Pallomet_getDefaultPrinter(t.env(), nullptr);
+     }},
+    {"getJobName", false,
+     [](TextTest& t, const std::string& s) {
+       standin_add_printer("Office", 0);
+       const uint32_t job = standin_add_job("Office", s.c_str(), 0);
+       const jint printer = Java_pallomet_Pallomet_openPrinter(t.env(), nullptr, t.jni.string("Office"));
+       return Java_pallomet_Pallomet_getJobName(t.env(), nullptr, printer, static_cast<jint>(job));
+     }},
+    {"getWindowText", true,
+     [](TextTest& t, const std::string& s) {
+       const uint32_t window = standin_add_window("Editor", s.c_str());
+       return Java_korrin_Korrin_getWindowText(t.env(), nullptr, static_cast<jint>(window));
+     }},
+};
+
+void expectHeap(const testsupport::HeapScope& scope, bool heapFree, const char* method) {
+  EXPECT_EQ(scope.counts().outstanding(), 0) << method << " kept a heap block";
+  if (heapFree) {
+    EXPECT_EQ(scope.counts().allocations, 0) << method << " took heap memory";
+  }
+}
+
+// A text that Windows-1252 holds: it crosses both ways unchanged.
+struct Held {
+  const char* name;
+  std::u16string units;
+};
+
+void PrintTo(const Held& h, std::ostream* os) { *os << h.name; }
+
+std::vector<Held> heldTexts() {
+  return {
+      {"ASCII", u"Office 2nd floor"},
+      {"umlaut", u"Drucker B\u00FCro"},
+      {"euro sign 0x80", u"\u20AC 5"},
+      {"right single quote 0x92", u"a\u2019b"},
+      {"soft hyphen 0xAD", u"Stra\u00ADe"},
+      {"undefined bytes", u"\u0081\u008D\u008F\u0090\u009D"},
+      {"every byte 0x80 to 0xFF", fromAnsi(everyHighByte())},
+  };
+}
+
+class HeldText : public TextTest, public ::testing::WithParamInterface<Held> {
+ public:
+  std::string java() const { return mutf8(GetParam().units); }
+  std::string platform() const { return *toAnsi(GetParam().units); }
+};
+
+TEST_P(HeldText, ReachesThePlatformAsItsCodePageBytes) {
+  for (const Taker& m : kTakers) {
+    SCOPED_TRACE(m.method);
+    standin_reset();
+    m.arrange(platform());
+    testsupport::HeapScope scope;
+    EXPECT_NE(m.call(env(), jni.string(java())), 0);
+    expectHeap(scope, m.heapFree, m.method);
+    EXPECT_EQ(hex(lastText(m.platformFunction)), hex(platform()));
+  }
+}
+
+TEST_P(HeldText, ComesToJavaAsItsCharacters) {
+  for (const Giver& m : kGivers) {
+    SCOPED_TRACE(m.method);
+    standin_reset();
+    jstring result;
+    {
+      testsupport::HeapScope scope;
+      result = m.call(*this, platform());
+      expectHeap(scope, m.heapFree, m.method);
+    }
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(hex(text(result)), hex(java()));
+  }
+}
+
+TEST_P(HeldText, DefaultPrinterOpensByTheNameItCameBackAs) {
+  standin_add_printer(platform().c_str(), 0);
+  standin_set_default_printer(platform().c_str());
+  jstring name = Java_pallomet_Pallomet_getDefaultPrinter(env(), nullptr);
+  ASSERT_NE(name, nullptr);
+  const jint printer = Java_pallomet_Pallomet_openPrinter(env(), nullptr, name);
+  EXPECT_NE(printer, 0);
+  EXPECT_EQ(standin_open_printer_handles(), 1);
+  EXPECT_EQ(Java_pallomet_Pallomet_closePrinter(env(), nullptr, printer), JNI_TRUE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, HeldText, ::testing::ValuesIn(heldTexts()),
+                         [](const auto& row) { return testName(row.param.name); });
+
+// A Java string that no platform text matches exactly. The platform holds a
+// look-alike, which a best fit or a cut at U+0000 would reach.
+struct Refused {
+  const char* name;
+  std::string java;  // modified UTF-8 as the runtime hands it over
+  const char* lookAlike;
+};
+
+void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
+
+std::vector<Refused> refusedTexts() {
+  return {
+      {"omega", mutf8(u"\u03A9"), "O"},
+      {"umlaut and omega", mutf8(u"B\u00FCro \u03A9"), "B\xFCro ?"},
+      {"emoji", mutf8(u"Drucker \U0001F5A8"), "Drucker ??"},
+      {"C1 control U+0080", mutf8(u"a\u0080"), "a?"},
+      {"fullwidth quote", mutf8(u"a\uFF02b"), "a\"b"},
+      {"infinity", mutf8(u"\u221E"), "8"},
+      {"minus sign", mutf8(u"\u22121"), "-1"},
+      {"lone high surrogate", mutf8(u"a" + std::u16string(1, char16_t(0xD800)) + u"b"), "a?b"},
+      {"lone low surrogate", mutf8(std::u16string(1, char16_t(0xDC00))), "?"},
+      {"U+0000 inside", mutf8(std::u16string(u"ab\0cd", 5)), "ab"},
+      {"malformed: four-byte form", "Drucker \xF0\x9F\x96\xA8", "Drucker ????"},
+      {"malformed: ends after a lead byte", "B\xC3", "B"},
+      {"malformed: overlong slash", "..\xC0\xAF", "../"},
+  };
+}
+
+class RefusedText : public TextTest, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedText, GivesTheFailureValueWithoutAskingThePlatform) {
+  for (const Taker& m : kTakers) {
+    SCOPED_TRACE(m.method);
+    standin_reset();
+    m.arrange(GetParam().lookAlike);
+    testsupport::HeapScope scope;
+    EXPECT_EQ(m.call(env(), jni.string(GetParam().java)), 0);
+    expectHeap(scope, m.heapFree, m.method);
+    EXPECT_EQ(standin_call_count(m.platformFunction), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RefusedText, ::testing::ValuesIn(refusedTexts()),
+                         [](const auto& row) { return testName(row.param.name); });
+
+TEST_F(TextTest, NamesGoToThePlatformAsExactCharactersOnly) {
+  standin_add_printer("B\xFCro", 0);
+  standin_add_window("B\xFCro", "");
+  for (const Taker& m : kTakers) {
+    SCOPED_TRACE(m.method);
+    ASSERT_NE(m.call(env(), jni.string(mutf8(u"B\u00FCro"))), 0);
+    EXPECT_EQ(lastArgument("WideCharToMultiByte", 0), static_cast<uint64_t>(CP_ACP));
+    EXPECT_EQ(lastArgument("WideCharToMultiByte", 1), static_cast<uint64_t>(WC_NO_BEST_FIT_CHARS));
+    EXPECT_NE(lastArgument("WideCharToMultiByte", 7), 0u) << "whether a default character was used is asked";
+  }
+}
+
+TEST_F(TextTest, AsciiCrossesWithoutConversion) {
+  standin_add_printer("Office", 0);
+  standin_set_default_printer("Office");
+  standin_add_window("Main", "title");
+  Java_pallomet_Pallomet_openPrinter(env(), nullptr, Java_pallomet_Pallomet_getDefaultPrinter(env(), nullptr));
+  Java_korrin_Korrin_getWindowText(env(), nullptr, Java_korrin_Korrin_findWindow(env(), nullptr, jni.string("Main")));
+  EXPECT_EQ(standin_call_count("MultiByteToWideChar"), 0);
+  EXPECT_EQ(standin_call_count("WideCharToMultiByte"), 0);
+  EXPECT_EQ(standin_open_printer_handles(), 1);
+}
+
+// --- the order in which conversions give back what they took ---
+
+struct Events {
+  std::vector<std::string> seen;
+  testsupport::HeapScope* scope = nullptr;
+  testsupport::TestJniEnv* jni = nullptr;
+};
+
+TEST_F(TextTest, DefaultPrinterConversionGoesBackBeforeTheModuleAndTheAnswer) {
+  standin_set_default_printer("Drucker B\xFCro");
+  testsupport::HeapScope scope;
+  Events events{{}, &scope, &jni};
+  jni.onNewString = [](void* c) {
+    auto* e = static_cast<Events*>(c);
+    e->seen.push_back("string made: " + std::to_string(e->scope->counts().outstanding()) + " blocks, " +
+                      std::to_string(standin_module_references()) + " module");
+  };
+  jni.onNewStringContext = &events;
+  scope.onFree([](void* c) {
+    static_cast<Events*>(c)->seen.push_back("block freed: " + std::to_string(standin_module_references()) + " module");
+  },
+               &events);
+  jstring name = Java_pallomet_Pallomet_getDefaultPrinter(env(), nullptr);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(text(name), mutf8(u"Drucker B\u00FCro"));
+  const std::vector<std::string> expected = {"string made: 2 blocks, 1 module", "block freed: 1 module",
+                                             "block freed: 0 module"};
+  EXPECT_EQ(events.seen, expected);
+}
+
+TEST_F(TextTest, JobNameAnswerGoesBackAfterTheStringWasMade) {
+  standin_add_printer("Office", 0);
+  const uint32_t job = standin_add_job("Office", "a\x92" "b", 0);
+  const jint printer = Java_pallomet_Pallomet_openPrinter(env(), nullptr, jni.string("Office"));
+  for (bool stringMade : {true, false}) {
+    SCOPED_TRACE(stringMade ? "string made" : "no string made");
+    jni.failNewString = !stringMade;
+    testsupport::HeapScope scope;
+    Events events{{}, &scope, &jni};
+    jni.onNewString = [](void* c) {
+      auto* e = static_cast<Events*>(c);
+      e->seen.push_back("string asked: " + std::to_string(e->scope->counts().outstanding()) + " blocks");
+    };
+    jni.onNewStringContext = &events;
+    scope.onFree([](void* c) { static_cast<Events*>(c)->seen.push_back("block freed"); }, &events);
+    jstring name = Java_pallomet_Pallomet_getJobName(env(), nullptr, printer, static_cast<jint>(job));
+    EXPECT_EQ(name == nullptr, !stringMade);
+    if (name != nullptr) {
+      EXPECT_EQ(text(name), mutf8(u"a\u2019b"));
+    }
+    const std::vector<std::string> expected = {"string asked: 2 blocks", "block freed", "block freed"};
+    EXPECT_EQ(events.seen, expected);
+    EXPECT_EQ(scope.counts().outstanding(), 0);
+  }
+}
+
+TEST_F(TextTest, PrinterNameIsHeldUntilThePlatformHasAnswered) {
+  standin_add_printer("B\xFCro", 0);
+  testsupport::HeapScope scope;
+  Events events{{}, &scope, &jni};
+  scope.onFree([](void* c) {
+    auto* e = static_cast<Events*>(c);
+    e->seen.push_back("block freed: " + std::to_string(standin_call_count("OpenPrinterA")) + " call, " +
+                      std::to_string(e->jni->charsHeld()) + " chars held");
+  },
+               &events);
+  EXPECT_NE(Java_pallomet_Pallomet_openPrinter(env(), nullptr, jni.string(mutf8(u"B\u00FCro"))), 0);
+  // The units go right after the conversion; the platform's text after the call, before the characters.
+  const std::vector<std::string> expected = {"block freed: 0 call, 1 chars held", "block freed: 1 call, 1 chars held"};
+  EXPECT_EQ(events.seen, expected);
+  EXPECT_EQ(jni.charsHeld(), 0);
+}
+
+struct NoMemory {
+  const char* path;
+  int failAt;  // the allocation that is refused
+  std::string (*call)(TextTest& t);
+};
+
+void PrintTo(const NoMemory& n, std::ostream* os) { *os << n.path; }
+
+class ConversionWithoutMemory : public TextTest, public ::testing::WithParamInterface<NoMemory> {};
+
+TEST_P(ConversionWithoutMemory, GivesTheFailureValueAndReleasesEverything) {
+  standin_add_printer("B\xFCro", 0);
+  standin_add_job_with_id("B\xFCro", 7, "a\x92" "b", 0);
+  standin_set_default_printer("B\xFCro");
+  const int opens = standin_call_count("OpenPrinterA");
+  std::string result;
+  {
+    testsupport::HeapScope scope;
+    scope.failAllocation(GetParam().failAt);
+    result = GetParam().call(*this);
+    EXPECT_EQ(scope.counts().failed, 1);
+    EXPECT_EQ(scope.counts().outstanding(), 0);
+  }
+  EXPECT_EQ(result, "failure");
+  EXPECT_EQ(standin_module_references(), 0);
+  EXPECT_EQ(standin_open_printer_handles(), 0);
+  EXPECT_EQ(standin_call_count("OpenPrinterA"), opens) << "the spooler was asked without a name";
+}
+
+std::string openBuero(TextTest& t) {
+  const jint printer = Java_pallomet_Pallomet_openPrinter(t.env(), nullptr, t.jni.string(mutf8(u"B\u00FCro")));
+  return printer == 0 ? "failure" : "opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ConversionWithoutMemory,
+    ::testing::Values(
+        NoMemory{"openPrinter units", 1, openBuero}, NoMemory{"openPrinter platform text", 2, openBuero},
+        NoMemory{"getDefaultPrinter conversion", 2,
+                 [](TextTest& test) {
+                   return std::string(Java_pallomet_Pallomet_getDefaultPrinter(test.env(), nullptr) == nullptr ? "failure" : "name");
+                 }}),
+    [](const auto& row) { return testName(row.param.path); });
+
+TEST_F(TextTest, JobNameConversionWithoutMemoryGivesNull) {
+  standin_add_printer("Office", 0);
+  standin_add_job_with_id("Office", 7, "a\x92" "b", 0);
+  const jint printer = Java_pallomet_Pallomet_openPrinter(env(), nullptr, jni.string("Office"));
+  testsupport::HeapScope scope;
+  scope.failAllocation(2);  // the first is the answer block
+  EXPECT_EQ(Java_pallomet_Pallomet_getJobName(env(), nullptr, printer, 7), nullptr);
+  EXPECT_EQ(scope.counts().failed, 1);
+  EXPECT_EQ(scope.counts().outstanding(), 0);
+  EXPECT_TRUE(jni.newStringTexts.empty());
+}
+
+TEST_F(TextTest, NonAsciiTextWithoutJavaStringIsNull) {
+  standin_set_default_printer("B\xFCro");
+  const uint32_t window = standin_add_window("Editor", "B\xFCro");
+  jni.failNewString = true;
+  testsupport::HeapScope scope;
+  EXPECT_EQ(Java_pallomet_Pallomet_getDefaultPrinter(env(), nullptr), nullptr);
+  EXPECT_EQ(Java_korrin_Korrin_getWindowText(env(), nullptr, static_cast<jint>(window)), nullptr);
+  EXPECT_EQ(scope.counts().outstanding(), 0);
+  EXPECT_EQ(standin_module_references(), 0);
+  const std::vector<std::string> asked = {mutf8(u"B\u00FCro"), mutf8(u"B\u00FCro")};
+  EXPECT_EQ(jni.newStringTexts, asked);
+}
+
+// --- Korrin's bounds, met without the heap ---
+
+struct ClassName {
+  const char* what;
+  std::u16string name;
+  bool asked;  // FindWindowA is called, and finds the window
+};
+
+void PrintTo(const ClassName& c, std::ostream* os) { *os << c.what; }
+
+class ClassNameLengths : public TextTest, public ::testing::WithParamInterface<ClassName> {};
+
+TEST_P(ClassNameLengths, LongerThan256CharactersFindNoWindow) {
+  const ClassName& c = GetParam();
+  const uint32_t window = standin_add_window(toAnsi(c.name)->c_str(), "");
+  testsupport::HeapScope scope;
+  const jint found = Java_korrin_Korrin_findWindow(env(), nullptr, jni.string(mutf8(c.name)));
+  EXPECT_EQ(scope.counts().allocations, 0);
+  EXPECT_EQ(found, c.asked ? static_cast<jint>(window) : 0);
+  EXPECT_EQ(standin_call_count("FindWindowA"), c.asked ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ClassNameLengths,
+                         ::testing::Values(ClassName{"256 ASCII", std::u16string(256, u'c'), true},
+                                           ClassName{"257 ASCII", std::u16string(257, u'c'), false},
+                                           ClassName{"256 umlauts", std::u16string(256, u'\u00FC'), true},
+                                           ClassName{"257 umlauts", std::u16string(257, u'\u00FC'), false},
+                                           ClassName{"256 euro signs", std::u16string(256, u'\u20AC'), true},
+                                           ClassName{"256 ASCII then an umlaut",
+                                                     std::u16string(256, u'c') + u"\u00FC", false}),
+                         [](const auto& row) { return testName(row.param.what); });
+
+struct LongText {
+  const char* what;
+  std::string platform;  // the window's whole text
+};
+
+void PrintTo(const LongText& l, std::ostream* os) { *os << l.what; }
+
+class LongWindowText : public TextTest, public ::testing::WithParamInterface<LongText> {};
+
+TEST_P(LongWindowText, AtMost2047CharactersComeBack) {
+  const uint32_t window = standin_add_window("Editor", GetParam().platform.c_str());
+  testsupport::HeapScope scope;
+  jstring result = Java_korrin_Korrin_getWindowText(env(), nullptr, static_cast<jint>(window));
+  EXPECT_EQ(scope.counts().allocations, 0);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(text(result), mutf8(fromAnsi(GetParam().platform.substr(0, 2047))));
+}
+
+std::string cycleOfHighBytes(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += static_cast<char>(0x80 + i % 128);
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongWindowText,
+                         ::testing::Values(LongText{"2047 euro signs", std::string(2047, '\x80')},
+                                           LongText{"2048 euro signs", std::string(2048, '\x80')},
+                                           LongText{"2046 umlauts", std::string(2046, '\xFC')},
+                                           LongText{"5000 high bytes", cycleOfHighBytes(5000)}),
+                         [](const auto& row) { return testName(row.param.what); });
+
+// --- a bounded fuzz run: random text through both directions ---
+
+class Random {
+ public:
+  explicit Random(uint32_t seed) : engine_(seed) {}
+  uint32_t below(uint32_t n) { return static_cast<uint32_t>(engine_() % n); }
+  // Units chosen so that every branch of the codec is taken often.
+  char16_t unit() {
+    switch (below(8)) {
+      case 0:
+        return 0;
+      case 1:
+      case 2:
+        return static_cast<char16_t>(1 + below(0x7F));
+      case 3:
+        return static_cast<char16_t>(0x80 + below(0x780));
+      case 4:
+        return static_cast<char16_t>(0xD800 + below(0x400));
+      case 5:
+        return static_cast<char16_t>(0xDC00 + below(0x400));
+      case 6:
+        return kCp1252[below(32)];
+      default:
+        return static_cast<char16_t>(0x800 + below(0xF800));
+    }
+  }
+  // Bytes chosen to look like modified UTF-8 often enough to get past its first checks.
+  char byte() {
+    switch (below(6)) {
+      case 0:
+        return static_cast<char>(1 + below(0x7F));
+      case 1:
+      case 2:
+        return static_cast<char>(0x80 + below(0x40));
+      case 3:
+        return static_cast<char>(0xC0 + below(0x20));
+      case 4:
+        return static_cast<char>(below(2) ? 0xED : 0xE0 + below(0x10));
+      default:
+        return static_cast<char>(0x80 + below(0x80));
+    }
+  }
+
+ private:
+  std::mt19937 engine_;
+};
+
+TEST(TextFuzz, RandomTextRoundTripsAndStaysInBounds) {
+  Random random(20261218);
+  std::unique_ptr<testsupport::TestJniEnv> jni;
+  for (int round = 0; round < 200000; ++round) {
+    if (round % 4096 == 0) jni = std::make_unique<testsupport::TestJniEnv>();
+    const size_t length = random.below(13);
+
+    // UTF-16 to modified UTF-8 and back: whole for plain text, refused otherwise.
+    std::u16string units;
+    for (size_t i = 0; i < length; ++i) units += random.unit();
+    const auto* wide = reinterpret_cast<const WCHAR*>(units.data());
+    std::vector<char> encoded(3 * length + 1);
+    char* end = bridge::codec::encodeModifiedUtf8(wide, length, encoded.data());
+    const std::string modified(encoded.data(), end);
+    ASSERT_EQ(modified, mutf8(units));
+    ASSERT_EQ(bridge::codec::modifiedUtf8Size(wide, length), modified.size());
+    std::vector<WCHAR> decoded(length);
+    const long n = bridge::codec::decodeModifiedUtf8(modified.c_str(), decoded.data(), length);
+    if (isPlainText(units)) {
+      ASSERT_EQ(n, static_cast<long>(length));
+      ASSERT_EQ(std::u16string(decoded.begin(), decoded.end()), units);
+      if (length > 0) {
+        std::vector<WCHAR> shortRoom(length - 1);
+        ASSERT_EQ(bridge::codec::decodeModifiedUtf8(modified.c_str(), shortRoom.data(), length - 1),
+                  bridge::codec::kTooLong);
+      }
+    } else {
+      ASSERT_EQ(n, bridge::codec::kNotText) << hex(modified);
+    }
+
+    // Any bytes: what is accepted is plain text whose encoding is exactly those bytes.
+    std::string bytes;
+    for (size_t i = 0; i < length; ++i) bytes += random.byte();
+    std::vector<WCHAR> fromBytes(length);
+    const long m = bridge::codec::decodeModifiedUtf8(bytes.c_str(), fromBytes.data(), length);
+    ASSERT_TRUE(m >= 0 || m == bridge::codec::kNotText);
+    if (m >= 0) {
+      const std::u16string accepted(fromBytes.begin(), fromBytes.begin() + m);
+      ASSERT_TRUE(isPlainText(accepted)) << hex(bytes);
+      ASSERT_EQ(mutf8(accepted), bytes);
+    }
+
+    // Platform text to UTF-16 and back: every Windows-1252 byte string returns whole.
+    std::string platform;
+    for (size_t i = 0; i <= length; ++i) platform += static_cast<char>(1 + random.below(255));
+    const int size = static_cast<int>(platform.size());
+    ASSERT_EQ(bridge::codec::platformToUtf16(platform.data(), size, nullptr, 0), size);
+    std::vector<WCHAR> platformUnits(platform.size());
+    ASSERT_EQ(bridge::codec::platformToUtf16(platform.data(), size, platformUnits.data(), size), size);
+    ASSERT_EQ(std::u16string(platformUnits.begin(), platformUnits.end()), fromAnsi(platform));
+    std::vector<char> back(platform.size());
+    ASSERT_EQ(bridge::codec::utf16ToPlatform(platformUnits.data(), size, back.data(), size), size);
+    ASSERT_EQ(std::string(back.begin(), back.end()), platform);
+
+    // Now and then through the guards, the heap ones and the bounded ones.
+    if (round % 8 != 0) continue;
+    const std::optional<std::string> ansi = isPlainText(units) ? toAnsi(units) : std::nullopt;
+    testsupport::HeapScope scope;
+    {
+      bridge::PlatformText t(jni->env(), jni->string(modified));
+      ASSERT_EQ(t.get() != nullptr, ansi.has_value()) << hex(modified);
+      if (ansi) {
+        ASSERT_EQ(std::string(t.get()), *ansi);
+      }
+    }
+    ASSERT_EQ(scope.counts().outstanding(), 0);
+    const long heapBefore = scope.counts().allocations;
+    {
+      bridge::BoundedPlatformText<8> t(jni->env(), jni->string(modified));
+      const bool fits = ansi && units.size() <= 8;
+      ASSERT_EQ(t.get() != nullptr, fits) << hex(modified);
+      if (fits) {
+        ASSERT_EQ(std::string(t.get()), *ansi);
+      }
+      char room[9];
+      std::memcpy(room, platform.data(), platform.size() < 8 ? platform.size() + 1 : 9);
+      jstring s = bridge::toJavaStringWithin(jni->env(), room);
+      ASSERT_EQ(TextTest::text(s), mutf8(fromAnsi(platform.substr(0, 8))));
+    }
+    ASSERT_EQ(scope.counts().allocations, heapBefore) << "a bounded guard took heap memory";
+    jstring s = bridge::toJavaString(jni->env(), platform.c_str());
+    ASSERT_EQ(TextTest::text(s), mutf8(fromAnsi(platform)));
+    ASSERT_EQ(scope.counts().outstanding(), 0);
+    ASSERT_EQ(jni->charsHeld(), 0);
+  }
+}
+
+}  // namespace
