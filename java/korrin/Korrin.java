@@ -36,7 +36,9 @@ public final class Korrin {
    *
    * @param className the window class's name; the empty string is a class name like any other;
    *     {@code null} gives 0
-   * @return the handle of a window of that class; 0 when there is none or the name cannot be read
+   * @return the handle of a window of that class; 0 when there is none or the name cannot be read,
+   *     when it is longer than 256 characters, and when it holds a character that the platform's
+   *     ANSI code page lacks (no window of a look-alike class is found)
    */
   public static native int findWindow(String className);
 

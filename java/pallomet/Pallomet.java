@@ -137,7 +137,8 @@ public final class Pallomet {
    *
    * @param name the printer's name; {@code null} gives 0
    * @return a nonzero printer handle, to be passed to {@link #closePrinter} when done; 0 when the
-   *     printer cannot be opened
+   *     printer cannot be opened, and when the name holds a character that the platform's ANSI code
+   *     page lacks (no printer of a look-alike name is opened)
    */
   public static native int openPrinter(String name);
 
