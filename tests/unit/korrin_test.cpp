@@ -7,24 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "bridge_test.h"
 #include "heap_accounting.h"
-#include "test_jni_env.h"
 
 namespace {
 
 // A fresh stand-in, a test JNI environment, and the four methods called as a
 // Java caller would, each checked to take no heap memory.
-class KorrinTest : public ::testing::Test {
+class KorrinTest : public BridgeTest {
  protected:
-  void SetUp() override { standin_reset(); }
-  void TearDown() override {
-    EXPECT_EQ(jni.charsHeld(), 0) << "characters of a Java string were not given back";
-    EXPECT_EQ(jni.mismatchedReleases, 0);
-  }
-
-  JNIEnv* env() { return jni.env(); }
-  static std::string text(jstring s) { return testsupport::TestJniEnv::text(s); }
-
   jint findWindow(jstring className) {
     testsupport::HeapScope scope;
     jint window = Java_korrin_Korrin_findWindow(env(), nullptr, className);
@@ -59,17 +50,10 @@ class KorrinTest : public ::testing::Test {
     EXPECT_EQ(scope.counts().frees, 0) << method;
   }
 
-  static uint64_t lastArgument(const char* function, int index) {
-    uint64_t arguments[8] = {};
-    standin_last_arguments(function, arguments);
-    return arguments[index];
-  }
 
   // The stand-in's handles are 32-bit numbers; Java carries them in ints.
   static jint javaHandle(uint32_t window) { return static_cast<jint>(window); }
   static uint32_t bits(jint value) { return static_cast<uint32_t>(value); }
-
-  testsupport::TestJniEnv jni;
 };
 
 std::string testName(std::string n) {

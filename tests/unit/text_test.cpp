@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bridge_conventions.h"
+#include "bridge_test.h"
 #include "heap_accounting.h"
 #include "test_jni_env.h"
 
@@ -269,29 +270,13 @@ TEST(StandInCodePage, FitsLookAlikesOnlyWhenNotToldOtherwise) {
 
 // --- every method that takes or gives a string ---
 
-class TextTest : public ::testing::Test {
+class TextTest : public BridgeTest {
  public:
-  void SetUp() override { standin_reset(); }
-  void TearDown() override {
-    EXPECT_EQ(jni.charsHeld(), 0) << "characters of a Java string were not given back";
-    EXPECT_EQ(jni.mismatchedReleases, 0);
-  }
-
-  JNIEnv* env() { return jni.env(); }
-  static std::string text(jstring s) { return testsupport::TestJniEnv::text(s); }
-
   static std::string lastText(const char* function) {
     char buffer[1024] = {};
     const int n = standin_last_text(function, buffer, sizeof buffer);
     return n < 0 ? "(none)" : buffer;
   }
-  static uint64_t lastArgument(const char* function, int index) {
-    uint64_t arguments[8] = {};
-    standin_last_arguments(function, arguments);
-    return arguments[index];
-  }
-
-  testsupport::TestJniEnv jni;
 };
 
 // A method that hands a name from Java to the platform.
