@@ -6,9 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.sun.jna.ptr.IntByReference;
-import java.lang.reflect.Method;
-import java.lang.reflect.Modifier;
-import java.util.ArrayList;
+import bridges.NativeBinding;
 import java.util.Arrays;
 import java.util.List;
 import org.junit.jupiter.api.BeforeEach;
@@ -25,17 +23,7 @@ class KorrinJvmTest {
 
   @Test
   void everyNativeMethodIsBoundByItsName() throws Exception {
-    List<String> called = new ArrayList<>();
-    for (Method m : Korrin.class.getDeclaredMethods()) {
-      if (!Modifier.isNative(m.getModifiers())) continue;
-      Object[] arguments = new Object[m.getParameterCount()];
-      for (int i = 0; i < arguments.length; i++) {
-        arguments[i] = m.getParameterTypes()[i] == int.class ? (Object) 0 : "";
-      }
-      m.invoke(null, arguments); // an unbound method throws UnsatisfiedLinkError here
-      called.add(m.getName());
-    }
-    called.sort(null);
+    List<String> called = NativeBinding.callEach(Korrin.class);
     assertEquals(Arrays.asList("findWindow", "getWindowText", "postMessage", "sendMessage"), called);
   }
 

@@ -7,9 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import java.lang.reflect.Method;
-import java.lang.reflect.Modifier;
-import java.util.ArrayList;
+import bridges.NativeBinding;
 import java.util.Arrays;
 import java.util.List;
 import org.junit.jupiter.api.BeforeEach;
@@ -26,17 +24,7 @@ class PallometJvmTest {
 
   @Test
   void everyNativeMethodIsBoundByItsName() throws Exception {
-    List<String> called = new ArrayList<>();
-    for (Method m : Pallomet.class.getDeclaredMethods()) {
-      if (!Modifier.isNative(m.getModifiers())) continue;
-      Object[] arguments = new Object[m.getParameterCount()];
-      for (int i = 0; i < arguments.length; i++) {
-        arguments[i] = m.getParameterTypes()[i] == int.class ? (Object) 0 : null;
-      }
-      m.invoke(null, arguments); // an unbound method throws UnsatisfiedLinkError here
-      called.add(m.getName());
-    }
-    called.sort(null);
+    List<String> called = NativeBinding.callEach(Pallomet.class);
     assertEquals(
         Arrays.asList(
             "closePrinter", "getDefaultPrinter", "getJobID", "getJobName", "getJobStatus",
