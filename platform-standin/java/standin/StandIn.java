@@ -70,4 +70,5 @@ public interface StandIn extends Library {
   void standin_set_default_printer(Pointer name);
   int standin_add_job(Pointer printer, Pointer document, int status);
   int standin_last_text(String function, Pointer buffer, int size);
+  int standin_add_window(Pointer className, Pointer text);
 }
