@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <standin_control.h>
 
+#include <cctype>
 #include <string>
 
 #include "test_jni_env.h"
@@ -29,3 +30,9 @@ class BridgeTest : public ::testing::Test {
 
   testsupport::TestJniEnv jni;
 };
+
+// A case's description as a test name: GoogleTest allows letters, digits and underscores only.
+inline std::string testName(std::string description) {
+  for (char& c : description) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return description;
+}

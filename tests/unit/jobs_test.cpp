@@ -115,11 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "false", 0},
         ReleasePath{"setJob not allowed", [](auto&) { standin_set_success_flag("SetJobA", 0); },
                     [](JobsTest& j) { return setJob(j, 7, JOB_CONTROL_CANCEL); }, "false", 0}),
-    [](const auto& row) {
-      std::string n = row.param.path;
-      for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return n;
-    });
+    [](const auto& row) { return testName(row.param.path); });
 
 TEST_F(JobsTest, WalkReadsTheQueueAnewAtEveryCall) {
   EXPECT_EQ(jobId(*this, 0), "7");

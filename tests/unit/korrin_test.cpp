@@ -2,7 +2,6 @@
 #include <korrin_Korrin.h>
 #include <standin_control.h>
 
-#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,11 +54,6 @@ class KorrinTest : public BridgeTest {
   static jint javaHandle(uint32_t window) { return static_cast<jint>(window); }
   static uint32_t bits(jint value) { return static_cast<uint32_t>(value); }
 };
-
-std::string testName(std::string n) {
-  for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return n;
-}
 
 // --- sendMessage: the answer ---
 

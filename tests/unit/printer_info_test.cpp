@@ -77,11 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                              return f.open("Office");
                            },
                            1}),
-    [](const auto& row) {
-      std::string n = row.param.path;
-      for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return n;
-    });
+    [](const auto& row) { return testName(row.param.path); });
 
 TEST_F(PallometTest, PrinterStatusKeepsEveryBit) {
   for (uint32_t status : {0u, 0x00000001u, 0x00000482u, 0x80000000u, 0xFFFFFFFFu}) {

@@ -1,4 +1,3 @@
-#include <cctype>
 #include <functional>
 #include <string>
 
@@ -64,11 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                            nullptr, 1, 1},
         // The module goes back before the block, once the string is made.
         DefaultPrinterPath{"success", [](auto&) {}, "Office", 1, 0}),
-    [](const auto& row) {
-      std::string n = row.param.path;
-      for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return n;
-    });
+    [](const auto& row) { return testName(row.param.path); });
 
 TEST_F(PallometTest, DefaultPrinterStringIsMadeWhileBlockAndModuleAreHeld) {
   standin_set_default_printer("Office");

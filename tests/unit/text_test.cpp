@@ -6,7 +6,6 @@
 #include <pallomet_Pallomet.h>
 #include <standin_control.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -92,11 +91,6 @@ std::string everyHighByte() {
   std::string bytes;
   for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
   return bytes;
-}
-
-std::string testName(std::string n) {
-  for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return n;
 }
 
 std::string hex(const std::string& bytes) {

@@ -3,12 +3,35 @@ package standin;
 import com.sun.jna.Callback;
 import com.sun.jna.Library;
 import com.sun.jna.Native;
+import com.sun.jna.Memory;
 import com.sun.jna.Pointer;
+import java.nio.charset.Charset;
 import com.sun.jna.ptr.IntByReference;
 
 /** The host stand-in platform's control API, reached through JNA. */
 public interface StandIn extends Library {
   StandIn INSTANCE = Native.load("win32standin", StandIn.class);
+
+  /** The stand-in's ANSI code page. */
+  Charset ANSI = Charset.forName("windows-1252");
+
+  /** A byte that Windows-1252 leaves undefined: the platform maps it to the code point of its value. */
+  static boolean undefinedInAnsi(int b) {
+    return b == 0x81 || b == 0x8d || b == 0x8f || b == 0x90 || b == 0x9d;
+  }
+
+  /** A text as the stand-in holds it: its code page bytes and a zero, in native memory. */
+  static Pointer ansi(String text) {
+    byte[] bytes = new byte[text.length()];
+    for (int i = 0; i < text.length(); i++) {
+      char c = text.charAt(i);
+      bytes[i] = undefinedInAnsi(c) ? (byte) c : String.valueOf(c).getBytes(ANSI)[0];
+    }
+    Memory memory = new Memory(bytes.length + 1);
+    memory.write(0, bytes, 0, bytes.length);
+    memory.setByte(bytes.length, (byte) 0);
+    return memory;
+  }
 
   int LOADER_NORMAL = 0;
   int LOADER_CANNOT_LOAD = 1;

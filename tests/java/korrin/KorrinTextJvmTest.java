@@ -3,9 +3,6 @@ package korrin;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 
-import com.sun.jna.Memory;
-import com.sun.jna.Pointer;
-import java.nio.charset.Charset;
 import java.util.stream.IntStream;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.BeforeEach;
@@ -17,30 +14,15 @@ import standin.StandIn;
 /** Window classes and titles beyond ASCII, against the stand-in's Windows-1252. */
 class KorrinTextJvmTest {
   private static final StandIn platform = StandIn.INSTANCE;
-  private static final Charset ANSI = Charset.forName("windows-1252");
-
-  /** The five bytes that Windows-1252 leaves undefined: the platform maps them to U+0081 and so on. */
-  private static boolean undefined(int b) {
-    return b == 0x81 || b == 0x8d || b == 0x8f || b == 0x90 || b == 0x9d;
-  }
-
-  private static Pointer ansi(String text) {
-    byte[] bytes = new byte[text.length()];
-    for (int i = 0; i < text.length(); i++) {
-      char c = text.charAt(i);
-      bytes[i] = undefined(c) ? (byte) c : String.valueOf(c).getBytes(ANSI)[0];
-    }
-    Memory memory = new Memory(bytes.length + 1);
-    memory.write(0, bytes, 0, bytes.length);
-    memory.setByte(bytes.length, (byte) 0);
-    return memory;
-  }
-
   /** Texts the code page holds: each crosses both ways unchanged. */
   static Stream<String> representable() {
     StringBuilder everyHighByte = new StringBuilder();
     IntStream.range(0x80, 0x100)
-        .forEach(b -> everyHighByte.append(undefined(b) ? String.valueOf((char) b) : new String(new byte[] {(byte) b}, ANSI)));
+        .forEach(
+            b -> everyHighByte.append(
+                StandIn.undefinedInAnsi(b)
+                    ? String.valueOf((char) b)
+                    : new String(new byte[] {(byte) b}, StandIn.ANSI)));
     return Stream.of(
         "Plain ASCII", "Gr\u00fc\u00dfe \u20ac", "Drucker B\u00fcro", "\u20ac 5", "a\u2019b", "soft\u00adhyphen",
         everyHighByte.toString());
@@ -54,7 +36,7 @@ class KorrinTextJvmTest {
   @ParameterizedTest
   @MethodSource("representable")
   void classAndTitleCrossUnchanged(String text) {
-    int window = platform.standin_add_window(ansi(text), ansi(text));
+    int window = platform.standin_add_window(StandIn.ansi(text), StandIn.ansi(text));
     assertEquals(window, Korrin.findWindow(text));
     assertEquals(text, Korrin.getWindowText(window));
   }
@@ -63,7 +45,7 @@ class KorrinTextJvmTest {
   @ValueSource(strings = {"\u03a9", "Fenster \u03a9", "\u221e", "a\uff02b", "\ud83d\ude00", "a\udc00b", "ab\u0000cd"})
   void classTheCodePageCannotHoldFindsNothing(String name) {
     for (String lookAlike : new String[] {"O", "Fenster O", "Fenster ?", "8", "a\"b", "?", "??", "a?b", "ab"}) {
-      assertNotEquals(0, platform.standin_add_window(ansi(lookAlike), ansi(lookAlike)));
+      assertNotEquals(0, platform.standin_add_window(StandIn.ansi(lookAlike), StandIn.ansi(lookAlike)));
     }
     assertEquals(0, Korrin.findWindow(name));
     assertEquals(0, platform.standin_call_count("FindWindowA"));

@@ -6,8 +6,6 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.sun.jna.Memory;
-import com.sun.jna.Pointer;
-import java.nio.charset.Charset;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -17,17 +15,6 @@ import standin.StandIn;
 /** Text beyond ASCII between a real JVM and the stand-in, whose code page is Windows-1252. */
 class PallometTextJvmTest {
   private static final StandIn platform = StandIn.INSTANCE;
-  private static final Charset ANSI = Charset.forName("windows-1252");
-
-  /** The text as the stand-in holds it: its code page bytes and a zero. */
-  private static Pointer ansi(String text) {
-    byte[] bytes = text.getBytes(ANSI);
-    Memory memory = new Memory(bytes.length + 1);
-    memory.write(0, bytes, 0, bytes.length);
-    memory.setByte(bytes.length, (byte) 0);
-    return memory;
-  }
-
   private static byte[] lastText(String function) {
     Memory buffer = new Memory(256);
     int length = platform.standin_last_text(function, buffer, 256);
@@ -42,14 +29,14 @@ class PallometTextJvmTest {
   @Test
   void defaultPrinterWithNonAsciiNameOpensByTheNameItCameBackAs() {
     String name = "Drucker B\u00fcro \u20ac";
-    platform.standin_add_printer(ansi(name), 0);
-    platform.standin_set_default_printer(ansi(name));
+    platform.standin_add_printer(StandIn.ansi(name), 0);
+    platform.standin_set_default_printer(StandIn.ansi(name));
 
     String answered = Pallomet.getDefaultPrinter();
     assertEquals(name, answered);
     int printer = Pallomet.openPrinter(answered);
     assertNotEquals(0, printer);
-    assertArrayEquals(name.getBytes(ANSI), lastText("OpenPrinterA"));
+    assertArrayEquals(name.getBytes(StandIn.ANSI), lastText("OpenPrinterA"));
     assertTrue(Pallomet.closePrinter(printer));
     assertEquals(0, platform.standin_module_references());
   }
@@ -57,7 +44,7 @@ class PallometTextJvmTest {
   @Test
   void jobNameBeyondAsciiComesBack() {
     platform.standin_add_printer("Office", 0);
-    int job = platform.standin_add_job(ansi("Office"), ansi("a\u2019b"), 0);
+    int job = platform.standin_add_job(StandIn.ansi("Office"), StandIn.ansi("a\u2019b"), 0);
     int printer = Pallomet.openPrinter("Office");
     assertEquals("a\u2019b", Pallomet.getJobName(printer, job));
     assertTrue(Pallomet.closePrinter(printer));
@@ -68,7 +55,7 @@ class PallometTextJvmTest {
   void nameTheCodePageCannotHoldOpensNothing(String name) {
     // Every look-alike that a best fit, a default character or a cut at U+0000 would reach.
     for (String lookAlike : new String[] {"O", "B\u00fcro O", "B\u00fcro ?", "8", "a\"b", "?", "??", "a?b", "ab"}) {
-      platform.standin_add_printer(ansi(lookAlike), 0);
+      platform.standin_add_printer(StandIn.ansi(lookAlike), 0);
     }
     assertEquals(0, Pallomet.openPrinter(name));
     assertEquals(0, platform.standin_call_count("OpenPrinterA"));
