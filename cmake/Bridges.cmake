@@ -44,3 +44,12 @@ bridge_library(Pallomet ${BRIDGE_SPOOLER}
 
 bridge_library(Korrin ${BRIDGE_USER}
   ${PROJECT_SOURCE_DIR}/window-bridge/windows.cpp)
+
+# The DLLs as they ship, in the release folder.
+if(WIN32)
+  add_custom_target(release-dlls
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${BRIDGE_RELEASE_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Pallomet> $<TARGET_FILE:Korrin> ${BRIDGE_RELEASE_DIR}/
+    VERBATIM)
+  add_dependencies(release release-dlls)
+endif()
