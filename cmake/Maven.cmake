@@ -1,0 +1,51 @@
+# The release as a Maven artifact: the pom, a sources jar and a javadoc jar
+# beside the jar, named as a Maven repository names them. Built from the same
+# sources in any folder, each comes out byte for byte the same.
+if(WIN32)
+  # The jar that the pom describes; tests/maven installs it with the rest.
+  set(BRIDGE_MAVEN_JAR ${CMAKE_JAVA_TARGET_OUTPUT_DIR}/bridges.jar)
+
+  set(BRIDGE_MAVEN_BASE ${BRIDGE_RELEASE_DIR}/bridges-${PROJECT_VERSION})
+  set(BRIDGE_JAR_DATE 2000-01-01T00:00:00Z)
+  set(maven_dir ${PROJECT_BINARY_DIR}/maven)
+  set(pack_jar ${CMAKE_COMMAND} -DJAR=${Java_JAR_EXECUTABLE} -DDATE=${BRIDGE_JAR_DATE})
+  set(pack_jar_script -P ${PROJECT_SOURCE_DIR}/cmake/reproducible-jar.cmake)
+
+  # What ships in the jar is declared in java/: the sources and the javadoc
+  # cover all of it.
+  file(GLOB_RECURSE BRIDGE_JAVA_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/java/*.java)
+
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/bridges.pom.in ${maven_dir}/bridges.pom @ONLY)
+  add_custom_command(OUTPUT ${BRIDGE_MAVEN_BASE}.pom
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${BRIDGE_RELEASE_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy ${maven_dir}/bridges.pom ${BRIDGE_MAVEN_BASE}.pom
+    DEPENDS ${maven_dir}/bridges.pom
+    VERBATIM)
+
+  add_custom_command(OUTPUT ${BRIDGE_MAVEN_BASE}-sources.jar
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${BRIDGE_RELEASE_DIR}
+    COMMAND ${pack_jar} -DDIR=${PROJECT_SOURCE_DIR}/java -DPATTERN=*.java -DOUT=${BRIDGE_MAVEN_BASE}-sources.jar
+            ${pack_jar_script}
+    DEPENDS ${BRIDGE_JAVA_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/reproducible-jar.cmake
+    VERBATIM)
+
+  # Any doclint warning fails the build. No time stamps in the pages, and the
+  # pages' words in English whatever the build machine's locale.
+  set(title "Pallomet and Korrin ${PROJECT_VERSION}")
+  add_custom_command(OUTPUT ${BRIDGE_MAVEN_BASE}-javadoc.jar
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${maven_dir}/javadoc
+    COMMAND ${Java_JAVADOC_EXECUTABLE} -locale en_US -d ${maven_dir}/javadoc --release 8
+            -Xdoclint:all -Werror -quiet -notimestamp
+            -encoding UTF-8 -docencoding UTF-8 -charset UTF-8 -doctitle ${title} -windowtitle ${title}
+            ${BRIDGE_JAVA_SOURCES}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${BRIDGE_RELEASE_DIR}
+    COMMAND ${pack_jar} -DDIR=${maven_dir}/javadoc -DOUT=${BRIDGE_MAVEN_BASE}-javadoc.jar ${pack_jar_script}
+    DEPENDS ${BRIDGE_JAVA_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/reproducible-jar.cmake
+    VERBATIM)
+
+  # Built with every build, so that the artifact's test finds it.
+  add_custom_target(maven-artifact ALL
+    DEPENDS ${BRIDGE_MAVEN_BASE}.pom ${BRIDGE_MAVEN_BASE}-sources.jar ${BRIDGE_MAVEN_BASE}-javadoc.jar
+            ${BRIDGE_MAVEN_JAR})
+  add_dependencies(release maven-artifact)
+endif()
