@@ -30,11 +30,12 @@ if(WIN32)
     VERBATIM)
 
   # Any doclint warning fails the build. No time stamps in the pages, and the
-  # pages' words in English whatever the build machine's locale.
+  # pages' words in English whatever the build machine's locale (javadoc's
+  # -locale leaves some of them in the JVM's own).
   set(title "Pallomet and Korrin ${PROJECT_VERSION}")
   add_custom_command(OUTPUT ${BRIDGE_MAVEN_BASE}-javadoc.jar
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${maven_dir}/javadoc
-    COMMAND ${Java_JAVADOC_EXECUTABLE} -locale en_US -d ${maven_dir}/javadoc --release 8
+    COMMAND ${Java_JAVADOC_EXECUTABLE} -J-Duser.language=en -J-Duser.country=US -d ${maven_dir}/javadoc --release 8
             -Xdoclint:all -Werror -quiet -notimestamp
             -encoding UTF-8 -docencoding UTF-8 -charset UTF-8 -doctitle ${title} -windowtitle ${title}
             ${BRIDGE_JAVA_SOURCES}
