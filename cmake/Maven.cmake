@@ -3,9 +3,11 @@
 # sources in any folder, each comes out byte for byte the same.
 if(WIN32)
   # The jar that the pom describes; tests/maven installs it with the rest.
+  # Depending on the file builds it, as it is made in this same folder scope.
   set(BRIDGE_MAVEN_JAR ${CMAKE_JAVA_TARGET_OUTPUT_DIR}/bridges.jar)
 
   set(BRIDGE_MAVEN_BASE ${BRIDGE_RELEASE_DIR}/bridges-${PROJECT_VERSION})
+  # Every jar entry carries this time, not the build's.
   set(BRIDGE_JAR_DATE 2000-01-01T00:00:00Z)
   set(maven_dir ${PROJECT_BINARY_DIR}/maven)
   set(pack_jar ${CMAKE_COMMAND} -DJAR=${Java_JAR_EXECUTABLE} -DDATE=${BRIDGE_JAR_DATE})
