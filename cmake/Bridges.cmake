@@ -20,9 +20,11 @@ function(bridge_library name platform description)
   add_library(${name} SHARED $<TARGET_OBJECTS:${objects}>)
   target_link_libraries(${name} PRIVATE ${platform})
   if(WIN32)
-    # The same bytes from any folder: no build paths in the debug information.
-    # The build folder's map comes last, so that it wins when it lies inside the sources.
-    set(no_paths -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+    # The same bytes from any folder: the debug information names the sources
+    # under one fixed root, /bridges (a debugger's substitute-path points it at
+    # a checkout), and the build folder as /bridges/build. The build folder's map
+    # comes last, so that it wins when the folder lies inside the sources.
+    set(no_paths -ffile-prefix-map=${PROJECT_SOURCE_DIR}=/bridges -ffile-prefix-map=${PROJECT_BINARY_DIR}=/bridges/build)
     target_compile_options(${objects} PRIVATE ${no_paths})
     target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${no_paths}>)
     # The version resource, from the one version number.
