@@ -10,7 +10,7 @@ target_link_libraries(bridge-conventions INTERFACE bridge-jni)
 
 # Sources are built once as objects, so that the unit tests can link them with
 # their own heap accounting.
-function(bridge_library name platform)
+function(bridge_library name platform description)
   set(objects ${name}-objects)
   add_library(${objects} OBJECT ${ARGN})
   target_link_libraries(${objects} PUBLIC bridge-conventions ${platform})
@@ -20,9 +20,27 @@ function(bridge_library name platform)
   add_library(${name} SHARED $<TARGET_OBJECTS:${objects}>)
   target_link_libraries(${name} PRIVATE ${platform})
   if(WIN32)
-    # Plain JNI names, and no runtime DLLs that a user's machine lacks.
+    # The same bytes from any folder: the debug information names the sources
+    # under one fixed root, /bridges (a debugger's substitute-path points it at
+    # a checkout), and the build folder as /bridges/build. The build folder's map
+    # comes last, so that it wins when the folder lies inside the sources.
+    set(no_paths -ffile-prefix-map=${PROJECT_SOURCE_DIR}=/bridges -ffile-prefix-map=${PROJECT_BINARY_DIR}=/bridges/build)
+    target_compile_options(${objects} PRIVATE ${no_paths})
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${no_paths}>)
+    # The version resource, from the one version number.
+    set(BRIDGE_DLL ${name})
+    set(BRIDGE_DLL_DESCRIPTION "${description}")
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${PROJECT_BINARY_DIR}/${name}-version.rc @ONLY)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/common/win32/dll_entry.cpp
+                   ${PROJECT_BINARY_DIR}/${name}-version.rc)
+    # Plain JNI names, and no runtime DLLs that a user's machine lacks. Our own
+    # entry point and none of the runtime's start-up files: nothing runs at load,
+    # and the imports are what the methods call. The entry's name is its
+    # __stdcall symbol; a wrong one is a link warning, made fatal here. No time
+    # stamps, so that two builds give the same bytes.
     set_target_properties(${name} PROPERTIES PREFIX "")
-    target_link_options(${name} PRIVATE -Wl,--kill-at -static-libgcc -static-libstdc++)
+    target_link_options(${name} PRIVATE -Wl,--kill-at -static-libgcc -static-libstdc++
+                        -nostartfiles -Wl,-e,_bridgeDllEntry@12 -Wl,--fatal-warnings -Wl,--no-insert-timestamp)
   else()
     target_link_options(${name} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/jni-exports.map
                         -Wl,--no-undefined)
@@ -37,19 +55,34 @@ else()
   set(BRIDGE_USER win32standin)
 endif()
 
-bridge_library(Pallomet ${BRIDGE_SPOOLER}
+bridge_library(Pallomet ${BRIDGE_SPOOLER} "Print spooler access for Java (pallomet.Pallomet)"
   ${PROJECT_SOURCE_DIR}/print-queue-bridge/printers.cpp
   ${PROJECT_SOURCE_DIR}/print-queue-bridge/printer_info.cpp
   ${PROJECT_SOURCE_DIR}/print-queue-bridge/jobs.cpp)
 
-bridge_library(Korrin ${BRIDGE_USER}
+bridge_library(Korrin ${BRIDGE_USER} "Window manager access for Java (korrin.Korrin)"
   ${PROJECT_SOURCE_DIR}/window-bridge/windows.cpp)
 
-# The DLLs as they ship, in the release folder.
+# The DLLs as they ship, in the release folder: stripped, each with its debug
+# information beside it in NAME.dll.debug, which the DLL names in a debug link
+# so that debuggers and addr2line find it. objcopy stamps the time into what it
+# writes unless SOURCE_DATE_EPOCH says otherwise; 0 keeps the linker's "none".
 if(WIN32)
-  add_custom_target(release-dlls
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${BRIDGE_RELEASE_DIR}
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Pallomet> $<TARGET_FILE:Korrin> ${BRIDGE_RELEASE_DIR}/
-    VERBATIM)
+  set(shipped)
+  foreach(dll Pallomet Korrin)
+    set(out ${BRIDGE_RELEASE_DIR}/${dll}.dll)
+    set(objcopy ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY})
+    add_custom_command(OUTPUT ${out} ${out}.debug
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${BRIDGE_RELEASE_DIR}
+      COMMAND ${objcopy} --only-keep-debug $<TARGET_FILE:${dll}> ${out}.debug
+      COMMAND ${objcopy} --strip-all $<TARGET_FILE:${dll}> ${out}
+      COMMAND ${objcopy} --add-gnu-debuglink=${out}.debug ${out}
+      DEPENDS ${dll}
+      COMMENT "Stripping ${dll}.dll into the release folder"
+      VERBATIM)
+    list(APPEND shipped ${out} ${out}.debug)
+  endforeach()
+  # Part of every build, so that the tests check what ships.
+  add_custom_target(release-dlls ALL DEPENDS ${shipped})
   add_dependencies(release release-dlls)
 endif()
