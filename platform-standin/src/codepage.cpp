@@ -253,6 +253,7 @@ int inputLength(const Unit* text, int count) {
 
 size_t wholeCharactersWithin(const std::string& text, size_t room) {
   const UINT codePage = ansiCodePage();
+  if (codePage == kWindows1252) return text.size() < room ? text.size() : room;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   size_t n = 0;
   while (n < text.size()) {
@@ -266,6 +267,7 @@ size_t wholeCharactersWithin(const std::string& text, size_t room) {
 
 size_t utf16Length(const std::string& text) {
   const UINT codePage = ansiCodePage();
+  if (codePage == kWindows1252) return text.size();  // one unit for every byte, counted without a walk
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   size_t units = 0;
   for (size_t n = 0; n < text.size();) {
