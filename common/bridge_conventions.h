@@ -139,7 +139,9 @@ inline jstring toJavaString(JNIEnv* env, const char* text) {
 
 // The same without the heap, for platform text in a buffer of Room bytes whose
 // last byte is made its terminator. Text that fills the buffer may have been
-// cut where it ends; a character cut in half there is left out.
+// cut where it ends; the first bytes of a character cut there are left out.
+// Null only when the runtime made no string: text that the platform cannot
+// convert gives the empty string.
 template <size_t Room>
 jstring toJavaStringWithin(JNIEnv* env, char (&text)[Room]) {
   static_assert(Room > 1 && Room <= 0x10000, "a bounded text fits the stack");
@@ -150,7 +152,7 @@ jstring toJavaStringWithin(JNIEnv* env, char (&text)[Room]) {
   WCHAR units[Room - 1];
   const int count = s.length == Room - 1 ? codec::cutPlatformToUtf16(text, length, units, Room - 1)
                                          : codec::platformToUtf16(text, length, units, Room - 1);
-  if (count <= 0) return nullptr;
+  if (count <= 0) return env->NewStringUTF("");
   char modified[3 * (Room - 1) + 1];
   codec::encodeModifiedUtf8(units, static_cast<size_t>(count), modified);
   return env->NewStringUTF(modified);

@@ -98,6 +98,15 @@ inline long decodeModifiedUtf8(const char* in, WCHAR* out, size_t room) {
   return wantLow ? kNotText : static_cast<long>(n);
 }
 
+// Bytes of the ANSI code page's widest character: 1 for Windows-1252, 2 for a
+// double-byte code page, 4 for UTF-8. When the platform does not say, 4, the
+// widest that any code page has.
+inline int widestCharacter() {
+  CPINFO info;
+  return GetCPInfo(CP_ACP, &info) && info.MaxCharSize >= 1 && info.MaxCharSize <= 4 ? static_cast<int>(info.MaxCharSize)
+                                                                                      : 4;
+}
+
 // Platform text of `length` bytes (at least 1) as UTF-16 in at most `room`
 // units; room 0 asks for the count needed. Answers the count, 0 when the
 // platform cannot convert it. Bytes that form no character become the
@@ -107,15 +116,19 @@ inline int platformToUtf16(const char* text, int length, WCHAR* out, int room) {
 }
 
 // The same for text that may have been cut after `length` bytes. In a
-// double-byte code page the cut may fall between a lead byte and its trail
-// byte: that lone lead byte is left out rather than shown as a default
-// character. The strict form fails on any byte that forms no character, a lone
-// last lead byte among them; when it fails for the whole text but not without
-// its last byte, that byte was such a lead byte.
+// multibyte code page the cut may fall inside a character, after a lead byte
+// or after up to three bytes of a UTF-8 character: those first bytes are left
+// out rather than shown as a default character. The strict form fails on any
+// byte that forms no character, a character cut short among them; when it
+// fails for the whole text but not without its last few bytes (fewer than the
+// code page's widest character), they were such a cut character.
 inline int cutPlatformToUtf16(const char* text, int length, WCHAR* out, int room) {
-  int count = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, length, out, room);
-  if (count == 0 && length > 1) count = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, length - 1, out, room);
-  return count != 0 ? count : platformToUtf16(text, length, out, room);
+  const int widest = widestCharacter();
+  for (int cut = 0; cut < widest && cut < length; ++cut) {
+    const int count = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, length - cut, out, room);
+    if (count != 0) return count;
+  }
+  return platformToUtf16(text, length, out, room);
 }
 
 // UTF-16 as platform text, exactly or not at all: a character that the code
@@ -123,9 +136,15 @@ inline int cutPlatformToUtf16(const char* text, int length, WCHAR* out, int room
 // character into a path or quote character). Writes at most `room` bytes and no
 // zero; room 0 asks for the count needed. Answers the count of bytes, or -1 when
 // a character has no exact equivalent, the room is too small or the platform
-// cannot convert.
+// cannot convert. UTF-8 as the ANSI code page lacks no character, and the
+// platform refuses both the best-fit flag and the used-default question for
+// it: there only a unit that is no character (a lone surrogate) is refused.
 inline int utf16ToPlatform(const WCHAR* units, int count, char* out, int room) {
   if (count <= 0) return count == 0 ? 0 : -1;
+  if (GetACP() == CP_UTF8) {
+    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, units, count, out, room, nullptr, nullptr);
+    return size > 0 ? size : -1;
+  }
   BOOL usedDefault = FALSE;
   const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, units, count, out, room, nullptr, &usedDefault);
   return size > 0 && !usedDefault ? size : -1;

@@ -16,10 +16,14 @@ GetDefaultPrinterEntry findDefaultPrinterEntry(HMODULE spooler) {
 }
 
 // One count serves as the block's size and the needed size, in characters.
+// The first call may count the name in UTF-16 units rather than in bytes (the
+// platform holds it in UTF-16), which under a multibyte code page is less than
+// the bytes the name takes: so the block has room for the code page's widest
+// character in every place the count names.
 BYTE* queryDefaultPrinter(GetDefaultPrinterEntry entry) {
   return pallomet::sizedQuery([entry](BYTE* block, DWORD, LPDWORD count) {
     return entry(reinterpret_cast<LPSTR>(block), count);
-  });
+  }, static_cast<DWORD>(bridge::codec::widestCharacter()));
 }
 
 }  // namespace

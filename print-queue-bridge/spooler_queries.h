@@ -9,17 +9,20 @@
 
 namespace pallomet {
 
-// Asks once for the needed size, takes a block of exactly that size and asks
-// again. `ask(block, size, &needed)` makes one platform call. The block, or
+// Asks once for the needed size, takes a block of that size and asks again.
+// `ask(block, size, &needed)` makes one platform call. The needed size counts
+// units of at most `unitBytes` bytes each; the block holds that many bytes for
+// every unit, and the second call is given its size in bytes. The block, or
 // null, belongs to the caller, who releases it with free.
 template <class Ask>
-BYTE* sizedQuery(Ask ask) {
+BYTE* sizedQuery(Ask ask, DWORD unitBytes = 1) {
   DWORD needed = 0;
   ask(nullptr, 0, &needed);  // names the needed size; its answer is not looked at
-  if (needed == 0) return nullptr;
-  auto* block = static_cast<BYTE*>(std::malloc(needed));
+  if (needed == 0 || needed > 0xFFFFFFFFu / unitBytes) return nullptr;
+  DWORD size = needed * unitBytes;
+  auto* block = static_cast<BYTE*>(std::malloc(size));
   if (block == nullptr) return nullptr;
-  if (!ask(block, needed, &needed)) {
+  if (!ask(block, size, &size)) {
     std::free(block);
     return nullptr;
   }

@@ -40,9 +40,10 @@ extern "C" JNIEXPORT jboolean JNICALL Java_korrin_Korrin_postMessage(JNIEnv*, jc
 }
 
 extern "C" JNIEXPORT jstring JNICALL Java_korrin_Korrin_getWindowText(JNIEnv* env, jclass, jint window) {
-  char text[kTextRoom];
-  // For a handle that names no window the platform may leave the buffer as it was.
-  text[0] = '\0';
+  // All zeros, so that the text ends where the platform's copy ends: for a handle
+  // that names no window it may write nothing, and for another process's long
+  // text under UTF-8 it leaves the bytes after the last whole character.
+  char text[kTextRoom] = {};
   GetWindowTextA(bridge::handleFromJava<HWND>(window), text, kTextRoom);
   return bridge::toJavaStringWithin(env, text);
 }

@@ -20,7 +20,11 @@ STANDIN_CONTROL void standin_reset(void);
 STANDIN_CONTROL void standin_add_printer(const char* name, uint32_t status);
 STANDIN_CONTROL int standin_remove_printer(const char* name);
 STANDIN_CONTROL int standin_set_printer_status(const char* name, uint32_t status);
-/* name NULL: no default printer. The name need not belong to a printer. */
+/* name NULL: no default printer. The name need not belong to a printer.
+   GetDefaultPrinterA counts as a platform does that fetches the name in
+   UTF-16: the call without a buffer names its UTF-16 units and one, which is
+   less than the bytes needed under a multibyte code page; a call whose buffer
+   is too small fails and names the bytes needed. */
 STANDIN_CONTROL void standin_set_default_printer(const char* name);
 /* Appends a job to the printer's queue; document NULL means no document name.
    Returns the new job's identifier, or 0 when there is no such printer. */
@@ -37,6 +41,13 @@ STANDIN_CONTROL int standin_job_count(const char* printer);
 STANDIN_CONTROL uint32_t standin_job_at(const char* printer, int position);
 STANDIN_CONTROL int standin_set_printer_comment(const char* name, const char* comment);
 
+/* --- code page --- */
+/* The ANSI code page that GetACP answers and CP_ACP means: 1252 (after a
+   reset), 932 (Shift-JIS, as far as the stand-in knows it) or 65001 (UTF-8).
+   Every text of this API is bytes in it. Returns 1, or 0 for any other value,
+   which changes nothing. */
+STANDIN_CONTROL int standin_set_code_page(uint32_t code_page);
+
 /* --- kernel loader --- */
 #define STANDIN_LOADER_NORMAL 0
 #define STANDIN_LOADER_CANNOT_LOAD 1
@@ -52,6 +63,7 @@ STANDIN_CONTROL int standin_open_printer_handles(void);
 /* The flag that a platform function answers when it succeeds (1 unless set).
    0 makes every call of it that would succeed fail instead, doing nothing;
    a sized query's call without a buffer still names the needed size.
+   For MultiByteToWideChar, and for GetCPInfo, 0 makes every call fail.
    function is the platform name, e.g. "ClosePrinter" or "SetJobA". */
 STANDIN_CONTROL void standin_set_success_flag(const char* function, int32_t flag);
 
@@ -80,7 +92,11 @@ STANDIN_CONTROL int standin_last_text(const char* function, char* buffer, int si
      like any other.
    - GetWindowTextA: copies at most nMaxCount - 1 bytes and a zero, and answers
      the count copied; for a handle that names no window, or no room, the
-     buffer is left untouched and the answer is 0.
+     buffer is left untouched and the answer is 0. A window of another process
+     whose text does not fit comes as that platform hands it over: the whole
+     characters that fit nMaxCount bytes, the bytes after them left as they
+     were, a zero at the last byte even if it ends a character, and the answer
+     counts up to the first zero.
    - SendMessageA: the window's answer function gives the answer, 0 without one
      or for a handle that names no window (0 among them). 0xFFFF reaches every
      window's answer function in creation order and answers 0.
@@ -97,6 +113,8 @@ STANDIN_CONTROL int standin_last_text(const char* function, char* buffer, int si
 STANDIN_CONTROL uint32_t standin_add_window(const char* class_name, const char* text);
 /* The three below answer 1, or 0 when the handle names no window. */
 STANDIN_CONTROL int standin_set_window_text(uint32_t hwnd, const char* text);
+/* other nonzero: the window belongs to another process (see GetWindowTextA). */
+STANDIN_CONTROL int standin_set_window_in_other_process(uint32_t hwnd, int other);
 /* Messages already queued for the window stay queued. */
 STANDIN_CONTROL int standin_destroy_window(uint32_t hwnd);
 

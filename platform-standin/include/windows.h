@@ -50,9 +50,19 @@ STANDIN_API BOOL WINAPI FreeLibrary(HMODULE hLibModule);
 
 /* kernel: code page conversion */
 #define CP_ACP 0
+#define CP_UTF8 65001
 #define MB_ERR_INVALID_CHARS 0x00000008
+#define WC_ERR_INVALID_CHARS 0x00000080
 #define WC_NO_BEST_FIT_CHARS 0x00000400
+#define MAX_DEFAULTCHAR 2
+#define MAX_LEADBYTES 12
+typedef struct {
+  UINT MaxCharSize;
+  BYTE DefaultChar[MAX_DEFAULTCHAR];
+  BYTE LeadByte[MAX_LEADBYTES];
+} CPINFO, *LPCPINFO;
 STANDIN_API UINT WINAPI GetACP(void);
+STANDIN_API BOOL WINAPI GetCPInfo(UINT CodePage, LPCPINFO lpCPInfo);
 STANDIN_API int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr,
                                            int cbMultiByte, LPWSTR lpWideCharStr, int cchWideChar);
 STANDIN_API int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr,

@@ -78,6 +78,7 @@ extern "C" {
 
 void standin_reset(void) {
   standin::resetCommon();
+  standin::resetCodePage();
   standin::resetKernel();
   standin::resetSpooler();
   standin::resetWindowManager();

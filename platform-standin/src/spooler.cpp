@@ -162,7 +162,8 @@ BOOL WINAPI spoolerGetDefaultPrinterA(LPSTR buffer, LPDWORD count) {
         answer = successFlag("GetDefaultPrinterA");
         if (answer) std::memcpy(buffer, s.defaultPrinter->c_str(), needed);
       }
-      *count = needed;
+      // Asked without a buffer, the platform counts the name as it holds it, in UTF-16.
+      *count = buffer == nullptr ? static_cast<DWORD>(utf16Length(*s.defaultPrinter) + 1) : needed;
     }
   }
   return finishQuery(sizing, answer);

@@ -34,7 +34,14 @@ uint32_t numberFromHandle(Handle h) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
 }
 
+// Platform text in the ANSI code page, for the parts that hand text out: the
+// bytes of the whole characters at its head that fit `room` bytes, and its
+// length in UTF-16 units (a byte that forms no character counts as one).
+size_t wholeCharactersWithin(const std::string& text, size_t room);
+size_t utf16Length(const std::string& text);
+
 void resetCommon();
+void resetCodePage();
 void resetKernel();
 void resetSpooler();
 void resetWindowManager();

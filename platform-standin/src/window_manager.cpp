@@ -19,6 +19,7 @@ struct Window {
   std::string text;
   standin_window_answer answer = nullptr;
   void* answerContext = nullptr;
+  bool otherProcess = false;
 };
 
 struct Posted {
@@ -106,6 +107,14 @@ int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
   // No window, no room: the buffer is left exactly as it was.
   if (window == nullptr || lpString == nullptr || nMaxCount <= 0) return 0;
   const size_t room = static_cast<size_t>(nMaxCount) - 1;
+  if (window->otherProcess && window->text.size() > room) {
+    // The text comes converted into all nMaxCount bytes, whole characters as
+    // far as they fit; the platform then puts the zero on the last byte, and
+    // counts up to the first zero, whatever the caller's buffer held there.
+    std::memcpy(lpString, window->text.data(), wholeCharactersWithin(window->text, room + 1));
+    lpString[room] = '\0';
+    return static_cast<int>(std::strlen(lpString));
+  }
   const size_t n = window->text.size() < room ? window->text.size() : room;
   std::memcpy(lpString, window->text.data(), n);
   lpString[n] = '\0';
@@ -161,8 +170,17 @@ uint32_t standin_add_window(const char* class_name, const char* text) {
   std::lock_guard<std::mutex> guard(w.lock);
   const uint32_t handle = w.nextHandle;
   w.nextHandle += kWindowStep;
-  w.windows.push_back({handle, class_name, text ? text : "", nullptr, nullptr});
+  w.windows.push_back({handle, class_name, text ? text : "", nullptr, nullptr, false});
   return handle;
+}
+
+int standin_set_window_in_other_process(uint32_t hwnd, int other) {
+  WindowManager& w = windowManager();
+  std::lock_guard<std::mutex> guard(w.lock);
+  Window* window = windowOf(w, hwnd);
+  if (window == nullptr) return 0;
+  window->otherProcess = other != 0;
+  return 1;
 }
 
 int standin_set_window_text(uint32_t hwnd, const char* text) {

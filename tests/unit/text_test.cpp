@@ -262,6 +262,61 @@ TEST(StandInCodePage, FitsLookAlikesOnlyWhenNotToldOtherwise) {
   }
 }
 
+// UTF-8 as the platform documents it: WideCharToMultiByte takes no flag but
+// WC_ERR_INVALID_CHARS, and neither a default character nor the question
+// whether one was used, whether asked for CP_UTF8 or for an ANSI code page that is UTF-8.
+TEST(StandInCodePage, Utf8RefusesTheArgumentsThePlatformRefusesThere) {
+  standin_reset();
+  ASSERT_EQ(standin_set_code_page(65001), 1);
+  EXPECT_EQ(GetACP(), 65001u);
+  const WCHAR text[] = {'B', 0x00FC, 0xD83D, 0xDDA8};
+  const WCHAR lone[] = {'a', 0xD800, 'b'};
+  char bytes[16] = {};
+  BOOL usedDefault = FALSE;
+  for (UINT codePage : {static_cast<UINT>(CP_ACP), static_cast<UINT>(CP_UTF8)}) {
+    SCOPED_TRACE(codePage);
+    EXPECT_EQ(WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, 4, bytes, 16, nullptr, nullptr), 0);
+    EXPECT_EQ(WideCharToMultiByte(codePage, 0, text, 4, bytes, 16, nullptr, &usedDefault), 0);
+    EXPECT_EQ(WideCharToMultiByte(codePage, 0, text, 4, bytes, 16, "?", nullptr), 0);
+    EXPECT_EQ(WideCharToMultiByte(codePage, WC_ERR_INVALID_CHARS, text, 4, nullptr, 0, nullptr, nullptr), 7);
+    ASSERT_EQ(WideCharToMultiByte(codePage, WC_ERR_INVALID_CHARS, text, 4, bytes, 16, nullptr, nullptr), 7);
+    EXPECT_EQ(std::string(bytes, 7), "B\xC3\xBC\xF0\x9F\x96\xA8");
+    EXPECT_EQ(WideCharToMultiByte(codePage, WC_ERR_INVALID_CHARS, lone, 3, bytes, 16, nullptr, nullptr), 0);
+    ASSERT_EQ(WideCharToMultiByte(codePage, 0, lone, 3, bytes, 16, nullptr, nullptr), 5);
+    EXPECT_EQ(std::string(bytes, 5), "a\xEF\xBF\xBD" "b");
+  }
+  standin_reset();
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, WC_ERR_INVALID_CHARS, text, 2, bytes, 16, nullptr, nullptr), 0)
+      << "only for UTF-8";
+}
+
+// A character cut short is no character to the strict form, and the default
+// character to the lenient one, in every code page that has such characters.
+TEST(StandInCodePage, CutCharactersFormNoCharacter) {
+  const struct {
+    UINT codePage;
+    const char* cut;
+    WCHAR defaultUnit;
+    UINT widest;
+  } rows[] = {{932, "a\x88", 0x30FB, 2},
+              {65001, "a\xC3", 0xFFFD, 4},
+              {65001, "a\xE5\x8D", 0xFFFD, 4},
+              {65001, "a\xF0\x9F\x96", 0xFFFD, 4}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(hex(r.cut));
+    standin_reset();
+    ASSERT_EQ(standin_set_code_page(r.codePage), 1);
+    const int length = static_cast<int>(std::strlen(r.cut));
+    WCHAR units[4] = {};
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, r.cut, length, units, 4), 0);
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, r.cut, length, units, 4), 2);
+    EXPECT_EQ(units[1], r.defaultUnit);
+    CPINFO info = {};
+    ASSERT_TRUE(GetCPInfo(CP_ACP, &info));
+    EXPECT_EQ(info.MaxCharSize, r.widest);
+  }
+}
+
 // --- every method that takes or gives a string ---
 
 class TextTest : public BridgeTest {
@@ -323,10 +378,12 @@ void expectHeap(const testsupport::HeapScope& scope, bool heapFree, const char* 
   }
 }
 
-// A text that Windows-1252 holds: it crosses both ways unchanged.
+// A text that the ANSI code page holds: it crosses both ways unchanged.
 struct Held {
   const char* name;
   std::u16string units;
+  UINT codePage = 1252;
+  std::string bytes = {};  // in that code page; worked out from the Windows-1252 table when empty
 };
 
 void PrintTo(const Held& h, std::ostream* os) { *os << h.name; }
@@ -340,19 +397,33 @@ std::vector<Held> heldTexts() {
       {"soft hyphen 0xAD", u"Stra\u00ADe"},
       {"undefined bytes", u"\u0081\u008D\u008F\u0090\u009D"},
       {"every byte 0x80 to 0xFF", fromAnsi(everyHighByte())},
+      {"932 kanji and katakana", u"\u5370\u5237\u30D7\u30EA\u30F3\u30BF", 932,
+       "\x88\xF3\x8D\xFC\x83\x76\x83\x8A\x83\x93\x83\x5E"},
+      {"932 half-width katakana", u"\uFF71\uFF72 1", 932, "\xB1\xB2 1"},
+      {"932 omega", u"Drucker_\u03A9", 932, "Drucker_\x83\xB6"},
+      {"65001 umlaut", u"Drucker_B\u00FCro", 65001, "Drucker_B\xC3\xBCro"},
+      {"65001 kanji and katakana", u"\u5370\u5237\u30D7\u30EA\u30F3\u30BF", 65001,
+       "\xE5\x8D\xB0\xE5\x88\xB7\xE3\x83\x97\xE3\x83\xAA\xE3\x83\xB3\xE3\x82\xBF"},
+      {"65001 emoji", u"Drucker \U0001F5A8", 65001, "Drucker \xF0\x9F\x96\xA8"},
   };
 }
 
 class HeldText : public TextTest, public ::testing::WithParamInterface<Held> {
  public:
+  void SetUp() override {
+    TextTest::SetUp();
+    useCodePage();
+  }
+  void useCodePage() const { ASSERT_EQ(standin_set_code_page(GetParam().codePage), 1); }
   std::string java() const { return mutf8(GetParam().units); }
-  std::string platform() const { return *toAnsi(GetParam().units); }
+  std::string platform() const { return GetParam().bytes.empty() ? *toAnsi(GetParam().units) : GetParam().bytes; }
 };
 
 TEST_P(HeldText, ReachesThePlatformAsItsCodePageBytes) {
   for (const Taker& m : kTakers) {
     SCOPED_TRACE(m.method);
     standin_reset();
+    useCodePage();
     m.arrange(platform());
     testsupport::HeapScope scope;
     EXPECT_NE(m.call(env(), jni.string(java())), 0);
@@ -365,6 +436,7 @@ TEST_P(HeldText, ComesToJavaAsItsCharacters) {
   for (const Giver& m : kGivers) {
     SCOPED_TRACE(m.method);
     standin_reset();
+    useCodePage();
     jstring result;
     {
       testsupport::HeapScope scope;
@@ -396,6 +468,7 @@ struct Refused {
   const char* name;
   std::string java;  // modified UTF-8 as the runtime hands it over
   const char* lookAlike;
+  UINT codePage = 1252;
 };
 
 void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
@@ -415,6 +488,14 @@ std::vector<Refused> refusedTexts() {
       {"malformed: four-byte form", "Drucker \xF0\x9F\x96\xA8", "Drucker ????"},
       {"malformed: ends after a lead byte", "B\xC3", "B"},
       {"malformed: overlong slash", "..\xC0\xAF", "../"},
+      {"932 umlaut", mutf8(u"Drucker_B\u00FCro"), "Drucker_Buro", 932},
+      {"932 emoji", mutf8(u"Drucker \U0001F5A8"), "Drucker ??", 932},
+      // UTF-8 holds every character: only what is no text at all is refused.
+      {"65001 lone high surrogate", mutf8(u"a" + std::u16string(1, char16_t(0xD800)) + u"b"), "a\xEF\xBF\xBD" "b",
+       65001},
+      {"65001 lone low surrogate", mutf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD", 65001},
+      {"65001 U+0000 inside", mutf8(std::u16string(u"ab\0cd", 5)), "ab", 65001},
+      {"65001 malformed: four-byte form", "Drucker \xF0\x9F\x96\xA8", "Drucker \xF0\x9F\x96\xA8", 65001},
   };
 }
 
@@ -424,6 +505,7 @@ TEST_P(RefusedText, GivesTheFailureValueWithoutAskingThePlatform) {
   for (const Taker& m : kTakers) {
     SCOPED_TRACE(m.method);
     standin_reset();
+    ASSERT_EQ(standin_set_code_page(GetParam().codePage), 1);
     m.arrange(GetParam().lookAlike);
     testsupport::HeapScope scope;
     EXPECT_EQ(m.call(env(), jni.string(GetParam().java)), 0);
@@ -435,15 +517,35 @@ TEST_P(RefusedText, GivesTheFailureValueWithoutAskingThePlatform) {
 INSTANTIATE_TEST_SUITE_P(Texts, RefusedText, ::testing::ValuesIn(refusedTexts()),
                          [](const auto& row) { return testName(row.param.name); });
 
+// A code page that lacks characters is asked for no look-alike and whether a
+// default character was used; UTF-8, which lacks none and refuses both
+// questions, only to refuse what is no text.
 TEST_F(TextTest, NamesGoToThePlatformAsExactCharactersOnly) {
-  standin_add_printer("B\xFCro", 0);
-  standin_add_window("B\xFCro", "");
-  for (const Taker& m : kTakers) {
-    SCOPED_TRACE(m.method);
-    ASSERT_NE(m.call(env(), jni.string(mutf8(u"B\u00FCro"))), 0);
-    EXPECT_EQ(lastArgument("WideCharToMultiByte", 0), static_cast<uint64_t>(CP_ACP));
-    EXPECT_EQ(lastArgument("WideCharToMultiByte", 1), static_cast<uint64_t>(WC_NO_BEST_FIT_CHARS));
-    EXPECT_NE(lastArgument("WideCharToMultiByte", 7), 0u) << "whether a default character was used is asked";
+  const struct {
+    UINT codePage;
+    const char* bytes;
+    UINT asked;
+    DWORD flags;
+    bool usedDefaultAsked;
+  } rows[] = {
+      {1252, "B\xFCro", CP_ACP, WC_NO_BEST_FIT_CHARS, true},
+      {932, "B\x83\xB6ro", CP_ACP, WC_NO_BEST_FIT_CHARS, true},
+      {65001, "B\xCE\xA9ro", CP_UTF8, WC_ERR_INVALID_CHARS, false},
+  };
+  for (const auto& r : rows) {
+    standin_reset();
+    ASSERT_EQ(standin_set_code_page(r.codePage), 1);
+    standin_add_printer(r.bytes, 0);
+    standin_add_window(r.bytes, "");
+    const std::string java = mutf8(r.codePage == 1252 ? u"B\u00FCro" : u"B\u03A9ro");
+    for (const Taker& m : kTakers) {
+      SCOPED_TRACE(std::to_string(r.codePage) + " " + m.method);
+      ASSERT_NE(m.call(env(), jni.string(java)), 0);
+      EXPECT_EQ(lastArgument("WideCharToMultiByte", 0), static_cast<uint64_t>(r.asked));
+      EXPECT_EQ(lastArgument("WideCharToMultiByte", 1), static_cast<uint64_t>(r.flags));
+      EXPECT_EQ(lastArgument("WideCharToMultiByte", 6), 0u) << "no default character of its own";
+      EXPECT_EQ(lastArgument("WideCharToMultiByte", 7) != 0, r.usedDefaultAsked);
+    }
   }
 }
 
@@ -467,25 +569,48 @@ struct Events {
 };
 
 TEST_F(TextTest, DefaultPrinterConversionGoesBackBeforeTheModuleAndTheAnswer) {
-  standin_set_default_printer("Drucker B\xFCro");
-  testsupport::HeapScope scope;
-  Events events{{}, &scope, &jni};
-  jni.onNewString = [](void* c) {
-    auto* e = static_cast<Events*>(c);
-    e->seen.push_back("string made: " + std::to_string(e->scope->counts().outstanding()) + " blocks, " +
-                      std::to_string(standin_module_references()) + " module");
-  };
-  jni.onNewStringContext = &events;
-  scope.onFree([](void* c) {
-    static_cast<Events*>(c)->seen.push_back("block freed: " + std::to_string(standin_module_references()) + " module");
-  },
-               &events);
+  const struct {
+    UINT codePage;
+    const char* bytes;
+  } rows[] = {{1252, "Drucker B\xFCro"}, {932, "Drucker \x88\xF3"}, {65001, "Drucker B\xC3\xBCro \xE5\x8D\xB0"}};
+  const std::u16string names[] = {u"Drucker B\u00FCro", u"Drucker \u5370", u"Drucker B\u00FCro \u5370"};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(rows[i].codePage);
+    standin_reset();
+    ASSERT_EQ(standin_set_code_page(rows[i].codePage), 1);
+    standin_set_default_printer(rows[i].bytes);
+    testsupport::HeapScope scope;
+    Events events{{}, &scope, &jni};
+    jni.onNewString = [](void* c) {
+      auto* e = static_cast<Events*>(c);
+      e->seen.push_back("string made: " + std::to_string(e->scope->counts().outstanding()) + " blocks, " +
+                        std::to_string(standin_module_references()) + " module");
+    };
+    jni.onNewStringContext = &events;
+    scope.onFree([](void* c) {
+      static_cast<Events*>(c)->seen.push_back("block freed: " + std::to_string(standin_module_references()) +
+                                              " module");
+    },
+                 &events);
+    jstring name = Java_pallomet_Pallomet_getDefaultPrinter(env(), nullptr);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(text(name), mutf8(names[i]));
+    const std::vector<std::string> expected = {"string made: 2 blocks, 1 module", "block freed: 1 module",
+                                               "block freed: 0 module"};
+    EXPECT_EQ(events.seen, expected);
+    EXPECT_EQ(standin_call_count("GetDefaultPrinterA"), 2) << "asked once for the size and once for the name";
+  }
+}
+
+// Without the code page's widest character known, the block is sized for the
+// widest of any code page.
+TEST_F(TextTest, DefaultPrinterWithoutCodePageInformationStillComesBack) {
+  ASSERT_EQ(standin_set_code_page(65001), 1);
+  standin_set_default_printer("\xF0\x9F\x96\xA8\xE5\x8D\xB0");
+  standin_set_success_flag("GetCPInfo", 0);
   jstring name = Java_pallomet_Pallomet_getDefaultPrinter(env(), nullptr);
   ASSERT_NE(name, nullptr);
-  EXPECT_EQ(text(name), mutf8(u"Drucker B\u00FCro"));
-  const std::vector<std::string> expected = {"string made: 2 blocks, 1 module", "block freed: 1 module",
-                                             "block freed: 0 module"};
-  EXPECT_EQ(events.seen, expected);
+  EXPECT_EQ(text(name), mutf8(u"\U0001F5A8\u5370"));
 }
 
 TEST_F(TextTest, JobNameAnswerGoesBackAfterTheStringWasMade) {
@@ -587,6 +712,14 @@ TEST_F(TextTest, JobNameConversionWithoutMemoryGivesNull) {
   EXPECT_TRUE(jni.newStringTexts.empty());
 }
 
+TEST_F(TextTest, WindowTextThatCannotBeConvertedIsEmpty) {
+  const uint32_t window = standin_add_window("Editor", "B\xFCro");
+  standin_set_success_flag("MultiByteToWideChar", 0);
+  jstring result = Java_korrin_Korrin_getWindowText(env(), nullptr, static_cast<jint>(window));
+  ASSERT_NE(result, nullptr) << "null only when the runtime makes no string";
+  EXPECT_EQ(text(result), "");
+}
+
 TEST_F(TextTest, NonAsciiTextWithoutJavaStringIsNull) {
   standin_set_default_printer("B\xFCro");
   const uint32_t window = standin_add_window("Editor", "B\xFCro");
@@ -662,6 +795,80 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LongWindowText,
                                            LongText{"2046 umlauts", std::string(2046, '\xFC')},
                                            LongText{"5000 high bytes", cycleOfHighBytes(5000)}),
                          [](const auto& row) { return testName(row.param.what); });
+
+// A text longer than the buffer, of one character over and over after a few
+// ASCII letters, so that the cut falls at each byte of the character in turn.
+// The platform cuts it at byte 2047, or, for another process's window, fills
+// the buffer with whole characters, leaves what lay after them and puts the
+// zero on byte 2047. Either way the whole characters of the first 2047 bytes
+// come back, and nothing else.
+struct Cut {
+  UINT codePage;
+  const char* character;  // its bytes in the code page
+  std::u16string units;
+  size_t letters;  // ASCII letters before the characters
+  bool otherProcess;
+};
+
+void PrintTo(const Cut& c, std::ostream* os) {
+  *os << c.codePage << " " << std::strlen(c.character) << "-byte after " << c.letters << (c.otherProcess ? " other" : "");
+}
+
+class CutWindowText : public TextTest, public ::testing::WithParamInterface<Cut> {};
+
+// Fills the stack below the caller with bytes that a text could hold, as a
+// caller's storage may hold anything before the platform writes into it.
+__attribute__((noinline)) void leaveStaleBytes() {
+  volatile char stale[32 * 1024];
+  for (size_t i = 0; i < sizeof stale; ++i) stale[i] = "j@"[i % 2];
+}
+
+TEST_P(CutWindowText, OnlyWholeCharactersOfTheFirst2047BytesComeBack) {
+  const Cut& c = GetParam();
+  ASSERT_EQ(standin_set_code_page(c.codePage), 1);
+  const size_t width = std::strlen(c.character);
+  std::string platform(c.letters, 'a');
+  std::u16string expected(c.letters, u'a');
+  while (platform.size() < 2100) platform += c.character;
+  for (size_t n = c.letters; n + width <= 2047; n += width) expected += c.units;
+  const uint32_t window = standin_add_window("Editor", platform.c_str());
+  standin_set_window_in_other_process(window, c.otherProcess);
+  testsupport::HeapScope scope;
+  leaveStaleBytes();
+  jstring result = Java_korrin_Korrin_getWindowText(env(), nullptr, static_cast<jint>(window));
+  EXPECT_EQ(scope.counts().allocations, 0);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(hex(text(result)), hex(mutf8(expected)));
+}
+
+std::vector<Cut> cuts() {
+  const struct {
+    UINT codePage;
+    const char* character;
+    std::u16string units;
+  } characters[] = {
+      {1252, "\xFC", u"\u00FC"},
+      {932, "\xB1", u"\uFF71"},
+      {932, "\x88\xF3", u"\u5370"},
+      {932, "\x83\x76", u"\u30D7"},  // a trail byte that is an ASCII letter on its own
+      {65001, "\xC3\xBC", u"\u00FC"},
+      {65001, "\xE5\x8D\xB0", u"\u5370"},
+      {65001, "\xF0\x9F\x96\xA8", u"\U0001F5A8"},
+  };
+  std::vector<Cut> rows;
+  for (const auto& ch : characters) {
+    for (size_t letters = 0; letters < 4; ++letters) {
+      for (bool other : {false, true}) rows.push_back({ch.codePage, ch.character, ch.units, letters, other});
+    }
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, CutWindowText, ::testing::ValuesIn(cuts()), [](const auto& row) {
+  const Cut& c = row.param;
+  return testName(std::to_string(c.codePage) + " " + std::to_string(std::strlen(c.character)) + " byte " +
+                  hex(c.character) + " after " + std::to_string(c.letters) + (c.otherProcess ? " other process" : ""));
+});
 
 // --- a bounded fuzz run: random text through both directions ---
 
