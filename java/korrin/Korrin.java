@@ -72,9 +72,15 @@ public final class Korrin {
   /**
    * Reads a window's text: its title, or for a control its content.
    *
+   * <p>The text comes through the platform's ANSI code page, in at most 2047 bytes of it; a character
+   * cut at that bound is left out whole. A text with a character outside the code page may come back
+   * with the platform's look-alike of it ("B&uuml;ro" as "Buro" under the Japanese code page, say);
+   * this method cannot tell, since the platform makes the look-alike before it answers.
+   *
    * @param window the window's handle
-   * @return the window's text, at most its first 2047 bytes; the empty string when the window has
-   *     no text or the handle names no window
+   * @return the window's text, at most its first 2047 bytes in the ANSI code page; the empty string
+   *     when the window has no text, the handle names no window or the text cannot be converted;
+   *     {@code null} only when the virtual machine could make no string (an error is then pending)
    */
   public static native String getWindowText(int window);
 }

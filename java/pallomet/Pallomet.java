@@ -127,6 +127,12 @@ public final class Pallomet {
   /**
    * Names the default printer.
    *
+   * <p>The name comes through the platform's ANSI code page. A name with a character outside it may
+   * come back as the platform's look-alike of it: under the Japanese code page a printer named
+   * "Drucker_B&uuml;ro" comes back as "Drucker_Buro". If a printer of that name exists as well,
+   * {@link #openPrinter} with it opens that other printer; this method cannot tell, since the
+   * platform makes the look-alike before it answers.
+   *
    * @return the default printer's name, whatever its length; {@code null} when no default printer is
    *     set or the spooler cannot be asked
    */
@@ -179,6 +185,10 @@ public final class Pallomet {
 
   /**
    * Reads a job's document name.
+   *
+   * <p>The name comes through the platform's ANSI code page. A name with a character outside it may
+   * come back as the platform's look-alike of it ("B&uuml;ro" as "Buro" under the Japanese code
+   * page, say); this method cannot tell, since the platform makes the look-alike before it answers.
    *
    * @param printer a handle from {@link #openPrinter}
    * @param job a job identifier from {@link #getJobID}
