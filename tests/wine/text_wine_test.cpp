@@ -1,5 +1,6 @@
 // Text beyond ASCII between Java and Wine's ANSI code page (1252 here): the
-// fixture's printer "Drucker_Büro" and windows of our own.
+// fixture's printer "Drucker_Büro" and windows of our own. Beside the refused
+// "Drucker_Ω" the fixture has its look-alike "Drucker_O".
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winspool.h>
@@ -63,7 +64,14 @@ TEST_F(TextOnWine, NonAsciiWindowClassAndTitle) {
 
   EXPECT_EQ(korrin.findWindow(jni.env(), nullptr, jni.string(kClassJava)), handle);
   EXPECT_EQ(text(korrin.getWindowText(jni.env(), nullptr, handle)), kTitleJava);
+
+  // Omega's look-alike in 1252 is "O": that window must not be found for it.
+  c.lpszClassName = "Fenster_O";
+  ASSERT_NE(RegisterClassA(&c), 0);
+  HWND lookAlike = CreateWindowA("Fenster_O", "", 0, 0, 0, 10, 10, nullptr, nullptr, c.hInstance, nullptr);
+  ASSERT_NE(lookAlike, nullptr);
   EXPECT_EQ(korrin.findWindow(jni.env(), nullptr, jni.string("Fenster_\xce\xa9")), 0);
+  DestroyWindow(lookAlike);
   DestroyWindow(window);
 }
 
