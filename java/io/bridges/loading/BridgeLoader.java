@@ -106,8 +106,12 @@ public final class BridgeLoader {
   }
 
   /**
-   * The jar's folder name for a JVM's platform, or null when the jar can carry no copy for it.
-   * Besides 32-bit Windows, the test build's jar carries Linux libraries.
+   * The jar's folder name for a JVM's platform. Besides 32-bit Windows, the test build's jar carries
+   * Linux libraries.
+   *
+   * @param osName the JVM's {@code os.name}
+   * @param osArch the JVM's {@code os.arch}
+   * @return the folder under {@code META-INF/native/}, or null when the jar can carry no copy for it
    */
   static String platform(String osName, String osArch) {
     String arch = osArch.toLowerCase(Locale.ROOT);
@@ -118,7 +122,14 @@ public final class BridgeLoader {
     return null;
   }
 
-  /** What to tell the user when the JVM is not a 32-bit Windows JVM; null when it is one. */
+  /**
+   * What to tell the user when the JVM is not a 32-bit Windows JVM.
+   *
+   * @param osName the JVM's {@code os.name}
+   * @param osArch the JVM's {@code os.arch}
+   * @param javaHome the JVM's {@code java.home}
+   * @return the sentence, or null when the JVM is a 32-bit Windows JVM
+   */
   static String platformNote(String osName, String osArch, String javaHome) {
     if (WINDOWS_X86.equals(platform(osName, osArch))) return null;
     return "The bridges need a 32-bit Windows JVM; this JVM is os.name=" + osName + ", os.arch=" + osArch
