@@ -189,7 +189,7 @@ class BridgeLoaderJvmTest {
   /** Cache folders that the loader must not use; each is set up as the case says, from the root. */
   @ParameterizedTest(name = "{0}")
   @CsvSource(delimiter = '|', value = {
-    "under a regular file           | Not a directory",
+    "under a regular file            | Not a directory",
     "version folder others can write | is writable by others than its owner",
     "version folder is a link        | is not a folder",
     "hash folder of another user     | belongs to nobody, not to",
