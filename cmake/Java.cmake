@@ -3,11 +3,44 @@
 find_package(Java 17 REQUIRED COMPONENTS Development)
 include(UseJava)
 
+# Class files for Java 8, the oldest JVM that a user's 32-bit Windows may run.
+set(CMAKE_JAVA_COMPILE_FLAGS --release 8 -Xlint:all -Werror)
 add_jar(bridges
   SOURCES
     ${PROJECT_SOURCE_DIR}/java/pallomet/Pallomet.java
     ${PROJECT_SOURCE_DIR}/java/korrin/Korrin.java
+    ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/BridgeLoader.java
   GENERATE_NATIVE_HEADERS bridge-jni-headers DESTINATION ${PROJECT_BINARY_DIR}/jni-headers)
+unset(CMAKE_JAVA_COMPILE_FLAGS)
+
+# bridge_native_jar(NAME OUTPUT PLATFORM LIBRARIES... [REMOVE_RPATH] [DEPENDS targets...]):
+# the bridges jar's classes and manifest with native libraries under META-INF/native/PLATFORM/.
+# Repacked at every build, and rewritten only when its bytes change; the entries come in name
+# order with one fixed date, so that two builds give the same bytes.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/bridges.mf.in ${PROJECT_BINARY_DIR}/bridges.mf @ONLY)
+get_target_property(BRIDGE_CLASSES_JAR bridges JAR_FILE)
+function(bridge_native_jar name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "REMOVE_RPATH" "OUTPUT;PLATFORM" "LIBRARIES;DEPENDS")
+  string(REPLACE ";" "|" libraries "${arg_LIBRARIES}")
+  add_custom_target(${name} ALL
+    COMMAND ${CMAKE_COMMAND} -DJAR=${Java_JAR_EXECUTABLE} -DCLASSES=${BRIDGE_CLASSES_JAR}
+            -DMANIFEST=${PROJECT_BINARY_DIR}/bridges.mf -DVERSION=${BRIDGE_VERSION}
+            -DPLATFORM=${arg_PLATFORM} "-DLIBRARIES=${libraries}" -DREMOVE_RPATH=${arg_REMOVE_RPATH}
+            -DSTAGE=${CMAKE_CURRENT_BINARY_DIR}/${name}-stage -DOUTPUT=${arg_OUTPUT}
+            -P ${PROJECT_SOURCE_DIR}/cmake/pack-jar.cmake
+    BYPRODUCTS ${arg_OUTPUT}
+    VERBATIM)
+  add_dependencies(${name} bridges ${arg_DEPENDS})
+endfunction()
+
+# The jar that ships: the classes and both DLLs as they are in the release folder.
+if(WIN32)
+  set(BRIDGE_RELEASE_JAR ${BRIDGE_RELEASE_DIR}/bridges-${BRIDGE_VERSION}.jar)
+  bridge_native_jar(release-jar OUTPUT ${BRIDGE_RELEASE_JAR} PLATFORM win32-x86
+    LIBRARIES ${BRIDGE_RELEASE_DIR}/Pallomet.dll ${BRIDGE_RELEASE_DIR}/Korrin.dll
+    DEPENDS release-dlls)
+  add_dependencies(release release-jar)
+endif()
 
 # jni.h as the JDK installs it; jni_md.h from the JDK on the host, ours on Windows.
 get_filename_component(BRIDGE_JAVAC "${Java_JAVAC_EXECUTABLE}" REALPATH)

@@ -1,10 +1,14 @@
 package korrin;
 
+import io.bridges.loading.BridgeLoader;
+
 /**
  * Direct access to the Windows window manager.
  *
- * <p>Loading this class loads the native library {@code Korrin} ("Korrin.dll" on Windows). Every
- * method is one window-manager request: it throws nothing of its own and reports failure only
+ * <p>Loading this class loads the native library {@code Korrin} ("Korrin.dll", a 32-bit Windows
+ * DLL): from the file that the system property {@code korrin.library.path} names when it is set,
+ * else from the jar's own copy, else from {@code java.library.path} (see {@link BridgeLoader}).
+ * Every method is one window-manager request: it throws nothing of its own and reports failure only
  * through its failure value, given with each method. A window handle is a Java int holding the
  * handle's 32 bits unchanged; it may be negative. Handles are never checked here: whatever value is
  * given reaches the window manager as it is, so a window that has gone away, or a handle that never
@@ -12,7 +16,7 @@ package korrin;
  */
 public final class Korrin {
   static {
-    System.loadLibrary("Korrin");
+    BridgeLoader.load("Korrin", "korrin.library.path");
   }
 
   private Korrin() {}

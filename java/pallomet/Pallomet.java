@@ -1,18 +1,22 @@
 package pallomet;
 
+import io.bridges.loading.BridgeLoader;
+
 /**
  * Direct access to the Windows print spooler.
  *
- * <p>Loading this class loads the native library {@code Pallomet} ("Pallomet.dll" on Windows). Every
- * method is one spooler request: it throws nothing of its own and reports failure only through its
- * failure value, given with each method. A printer handle comes from {@link #openPrinter} and is
- * owned by the caller until it is passed to {@link #closePrinter}; after that it must not be used
- * again. Queue positions and job identifiers are read afresh at every call: the queue may change
- * between two calls.
+ * <p>Loading this class loads the native library {@code Pallomet} ("Pallomet.dll", a 32-bit Windows
+ * DLL): from the file that the system property {@code pallomet.library.path} names when it is set,
+ * else from the jar's own copy, else from {@code java.library.path} (see {@link BridgeLoader}).
+ * Every method is one spooler request: it throws nothing of its own and reports failure only
+ * through its failure value, given with each method. A printer handle comes from {@link
+ * #openPrinter} and is owned by the caller until it is passed to {@link #closePrinter}; after that
+ * it must not be used again. Queue positions and job identifiers are read afresh at every call: the
+ * queue may change between two calls.
  */
 public final class Pallomet {
   static {
-    System.loadLibrary("Pallomet");
+    BridgeLoader.load("Pallomet", "pallomet.library.path");
   }
 
   private Pallomet() {}
