@@ -7,9 +7,10 @@ set xlabel "text length, bytes"
 set ylabel "nanoseconds per call"
 set logscale x 2
 set logscale y 10
-set xtics ("16 B" 16, "64 B" 64, "256 B" 256, "1 KiB" 1024, "4 KiB" 4096, "16 KiB" 16384, "64 KiB" 65536)
+set xtics ("16 B" 16, "64 B" 64, "256 B" 256, "1 KiB" 1024, "2 KiB" 2048, "4 KiB" 4096, "16 KiB" 16384, "64 KiB" 65536)
+set xrange [12:90000]
 set grid xtics ytics mxtics mytics lc "grey85"
-set key top left
+set key bottom right
 plot data using 1:2 with linespoints lw 2 pt 7 lc "#1f77b4" title "getDefaultPrinter, ours", \
      ""   using 1:3 with linespoints lw 2 pt 6 lc "#2ca02c" title "getDefaultPrinter, literal", \
      ""   using 1:4 with linespoints lw 2 pt 5 lc "#d62728" title "getDefaultPrinter, JNA", \
