@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "spooler_queries.h"
+#include "platform_calls.h"
 
 namespace {
-
-using GetDefaultPrinterEntry = BOOL(WINAPI*)(LPSTR buffer, LPDWORD count);
 
 const char* const kPrinter = "Office";
 const char* const kWindowClass = "InvoiceViewerMain";
@@ -47,40 +45,10 @@ void drainPosted() {
   }
 }
 
-// What getDefaultPrinter does, short of making the Java string.
-const char* defaultPrinter(BYTE*& block) {
-  HMODULE spooler = LoadLibraryA("winspool.drv");
-  if (spooler == nullptr) return nullptr;
-  FARPROC found = GetProcAddress(spooler, "GetDefaultPrinterA");
-  auto entry = reinterpret_cast<GetDefaultPrinterEntry>(reinterpret_cast<void (*)()>(found));
-  block = entry == nullptr ? nullptr : pallomet::sizedQuery([entry](BYTE* b, DWORD, LPDWORD count) {
-    return entry(reinterpret_cast<LPSTR>(b), count);
-  });
-  FreeLibrary(spooler);
-  return reinterpret_cast<const char*>(block);
-}
-
-BYTE* printerInfo(HANDLE printer) {
-  return pallomet::sizedQuery([printer](BYTE* b, DWORD size, LPDWORD needed) {
-    return GetPrinterA(printer, 2, b, size, needed);
-  });
-}
-
-BYTE* jobInfo(HANDLE printer, DWORD job) {
-  return pallomet::sizedQuery([printer, job](BYTE* b, DWORD size, LPDWORD needed) {
-    return GetJobA(printer, job, 1, b, size, needed);
-  });
-}
-
-DWORD jobAt(HANDLE printer, DWORD position) {
-  DWORD returned = 0;
-  BYTE* block = pallomet::sizedQuery([&](BYTE* b, DWORD size, LPDWORD needed) {
-    return EnumJobsA(printer, position, 1, 1, b, size, needed, &returned);
-  });
-  DWORD id = block != nullptr && returned != 0 ? reinterpret_cast<JOB_INFO_1A*>(block)->JobId : 0;
-  std::free(block);
-  return id;
-}
+using benchcalls::defaultPrinter;
+using benchcalls::jobAt;
+using benchcalls::jobInfo;
+using benchcalls::printerInfo;
 
 void getDefaultPrinter(benchmark::State& state) {
   standard();
@@ -250,7 +218,7 @@ void registerAll() {
   for (const auto& m : methods) benchmark::RegisterBenchmark(m.first, m.second)->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("openPrinter", openPrinter)->UseManualTime()->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("closePrinter", closePrinter)->UseManualTime()->Unit(benchmark::kNanosecond);
-  for (int length : {16, 64, 256, 1024, 4096, 16384, 65536}) {
+  for (int length : {16, 64, 256, 1024, 2048, 4096, 16384, 65536}) {
     const std::string n = std::to_string(length);
     benchmark::RegisterBenchmark(("getDefaultPrinter/" + n).c_str(), getDefaultPrinterOfLength, length)
         ->Unit(benchmark::kNanosecond);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace bridge {
 namespace codec {
@@ -20,12 +21,33 @@ struct Scan {
   bool ascii;     // every one of those bytes is 7-bit ASCII
 };
 
-// One pass over zero-terminated text, stopping at the zero or after `limit` bytes.
+// Zero-terminated text, up to the zero or `limit` bytes. The end is found by the
+// C runtime's own search, which is fast and reads within the text; then the
+// bytes are ORed together eight at a time, read through memcpy so that any
+// alignment will do and nothing past the end is touched.
 inline Scan scan(const char* text, size_t limit = SIZE_MAX) {
-  unsigned char seen = 0;
-  size_t n = 0;
-  for (; n < limit && text[n] != '\0'; ++n) seen |= static_cast<unsigned char>(text[n]);
-  return {n, seen < 0x80};
+  size_t n;
+  if (limit == SIZE_MAX) {
+    n = std::strlen(text);
+  } else {
+    const void* zero = std::memchr(text, 0, limit);
+    n = zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - text) : limit;
+  }
+  // Four words a round, each ORed on its own: no round waits for the one before.
+  uint64_t seen[4] = {0, 0, 0, 0};
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    uint64_t w[4];
+    std::memcpy(w, text + i, sizeof w);
+    for (int k = 0; k < 4; ++k) seen[k] |= w[k];
+  }
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text + i, sizeof w);
+    seen[0] |= w;
+  }
+  for (; i < n; ++i) seen[0] |= static_cast<unsigned char>(text[i]);
+  return {n, ((seen[0] | seen[1] | seen[2] | seen[3]) & 0x8080808080808080u) == 0};
 }
 
 // Bytes of modified UTF-8 that the units take, not counting a terminator.

@@ -201,6 +201,44 @@ TEST(ModifiedUtf8, WritesNothingPastTheRoom) {
   }
 }
 
+
+// The scan reads whole words: at every alignment of the text in its block, and
+// with a high byte at every place of the first and the last word, it finds the
+// end and the high byte, and reads nothing past the text (a heap block that
+// ends with the text, so that AddressSanitizer sees any read beyond it).
+TEST(Scan, FindsEndAndHighByteAtEveryAlignmentAndPlace) {
+  const size_t kWord = 8;
+  for (size_t align = 0; align < 2 * kWord; ++align) {
+    for (size_t length = 0; length <= 9 * kWord; ++length) {
+      std::vector<long> places{-1};  // -1: all ASCII
+      for (size_t at = 0; at < length; ++at) {
+        if (at < kWord || at + kWord >= length) places.push_back(static_cast<long>(at));
+      }
+      for (long at : places) {
+        for (bool terminated : {true, false}) {
+          SCOPED_TRACE(::testing::Message() << "align " << align << ", length " << length << ", high byte at " << at
+                                            << (terminated ? "" : ", no zero within the limit"));
+          std::unique_ptr<char[]> block(new char[align + length + (terminated ? 1 : 0)]);
+          char* text = block.get() + align;
+          std::memset(text, 0x7F, length);  // every low bit set: only the top bit may count
+          if (at >= 0) text[at] = static_cast<char>(0x80);
+          if (terminated) text[length] = '\0';
+          const bool ascii = at < 0;
+          const bridge::codec::Scan limited = bridge::codec::scan(text, length);
+          EXPECT_EQ(limited.length, length);
+          EXPECT_EQ(limited.ascii, ascii);
+          if (!terminated) continue;
+          const bridge::codec::Scan whole = bridge::codec::scan(text);
+          EXPECT_EQ(whole.length, length);
+          EXPECT_EQ(whole.ascii, ascii);
+          const bridge::codec::Scan roomy = bridge::codec::scan(text, length + 1);
+          EXPECT_EQ(roomy.length, length);
+          EXPECT_EQ(roomy.ascii, ascii);
+        }
+      }
+    }
+  }
+}
 // --- the stand-in's code page, which the libraries are tested against ---
 
 TEST(StandInCodePage, EveryByteIsOneCharacterBothWays) {

@@ -1,14 +1,21 @@
 package bench;
 
+import com.sun.jna.Memory;
 import com.sun.jna.Pointer;
 import java.io.BufferedReader;
 import java.io.IOException;
 import java.io.InputStreamReader;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Paths;
+import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
+import java.util.function.IntPredicate;
+import java.util.function.IntSupplier;
+import java.util.function.Supplier;
+import java.util.function.ToIntFunction;
 import java.util.stream.Collectors;
 import korrin.Korrin;
 import pallomet.Pallomet;
@@ -25,7 +32,7 @@ final class Bench {
   private static final long WARM_UP_NS = 200_000_000L;
   private static final long ROUND_NS = 10_000_000L;
   private static final int ROUNDS = 15;
-  private static final int[] TEXT_LENGTHS = {16, 64, 256, 1024, 4096, 16384, 65536};
+  private static final int[] TEXT_LENGTHS = {16, 64, 256, 1024, 2048, 4096, 16384, 65536};
   private static final int QUEUE_LENGTH = 10_000;
   private static final int[] QUEUE_POSITIONS = {0, 100, 1000, 5000, 9999};
 
@@ -194,16 +201,18 @@ final class Bench {
     while (platform.standin_take_posted(null, null, null, null) != 0) {}
   }
 
-  /** One row of the main table: our method, the same through JNA, and its empty twin. */
+  /** One row of the main table: our method, the literal one, the same through JNA, and its empty twin. */
   static final class Row {
     final String method;
     final Op ours;
+    final Op literal;
     final Op jna;
     final Op floor;
 
-    Row(String method, Op ours, Op jna, Op floor) {
+    Row(String method, Op ours, Op literal, Op jna, Op floor) {
       this.method = method;
       this.ours = ours;
+      this.literal = literal;
       this.jna = jna;
       this.floor = floor;
     }
@@ -217,8 +226,15 @@ final class Bench {
     Pointer[] jnaHandles = new Pointer[HANDLE_BATCH];
     Chore openOurs = n -> { for (int i = 0; i < n; i++) handles[i] = Pallomet.openPrinter("Office"); };
     Chore closeOurs = n -> { for (int i = 0; i < n; i++) Pallomet.closePrinter(handles[i]); };
+    Chore openLiteral = n -> { for (int i = 0; i < n; i++) handles[i] = Literal.openPrinter("Office"); };
+    Chore closeLiteral = n -> { for (int i = 0; i < n; i++) Literal.closePrinter(handles[i]); };
     Chore openJna = n -> { for (int i = 0; i < n; i++) jnaHandles[i] = JnaWay.openPrinter("Office"); };
     Chore closeJna = n -> { for (int i = 0; i < n; i++) JnaWay.closePrinter(jnaHandles[i]); };
+    // Each timed batch of opens comes right after a batch opened and closed untimed, so that the
+    // heap is in the same state for every way, whatever ran before it.
+    Chore primeOurs = n -> { openOurs.run(n); closeOurs.run(n); };
+    Chore primeLiteral = n -> { openLiteral.run(n); closeLiteral.run(n); };
+    Chore primeJna = n -> { openJna.run(n); closeJna.run(n); };
     Chore drain = n -> drainPosted();
     String windowClass = "InvoiceViewerMain";
     int pause = Pallomet.JOB_CONTROL_PAUSE;
@@ -227,66 +243,80 @@ final class Bench {
         new Row(
             "getDefaultPrinter",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Pallomet.getDefaultPrinter()); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Literal.getDefaultPrinter()); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(JnaWay.getDefaultPrinter()); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Floor.string()); return s; })),
         new Row(
             "openPrinter",
-            new Op(n -> { openOurs.run(n); return handles[0]; }, NOTHING, closeOurs, HANDLE_BATCH),
-            new Op(n -> { openJna.run(n); return hash(jnaHandles[0]); }, NOTHING, closeJna, HANDLE_BATCH),
+            new Op(n -> { openOurs.run(n); return handles[0]; }, primeOurs, closeOurs, HANDLE_BATCH),
+            new Op(n -> { openLiteral.run(n); return handles[0]; }, primeLiteral, closeLiteral, HANDLE_BATCH),
+            new Op(n -> { openJna.run(n); return hash(jnaHandles[0]); }, primeJna, closeJna, HANDLE_BATCH),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Floor.intOfString("Office"); return s; })),
         new Row(
             "closePrinter",
             new Op(n -> { closeOurs.run(n); return 0; }, openOurs, NOTHING, HANDLE_BATCH),
+            new Op(n -> { closeLiteral.run(n); return 0; }, openLiteral, NOTHING, HANDLE_BATCH),
             new Op(n -> { closeJna.run(n); return 0; }, openJna, NOTHING, HANDLE_BATCH),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(Floor.booleanOfInt(printer)); return s; })),
         new Row(
             "getPrinterStatus",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Pallomet.getPrinterStatus(printer); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Literal.getPrinterStatus(printer); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaWay.getPrinterStatus(jnaPrinter); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Floor.intOfInt(printer); return s; })),
         new Row(
             "getNumJobs",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Pallomet.getNumJobs(printer); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Literal.getNumJobs(printer); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaWay.getNumJobs(jnaPrinter); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Floor.intOfInt(printer); return s; })),
         new Row(
             "getJobID",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Pallomet.getJobID(printer, 1); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Literal.getJobID(printer, 1); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaWay.getJobID(jnaPrinter, 1); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Floor.intOfInts(printer, 1); return s; })),
         new Row(
             "getJobName",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Pallomet.getJobName(printer, job)); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Literal.getJobName(printer, job)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(JnaWay.getJobName(jnaPrinter, job)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Floor.stringOfInts(printer, job)); return s; })),
         new Row(
             "getJobStatus",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Pallomet.getJobStatus(printer, job); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Literal.getJobStatus(printer, job); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaWay.getJobStatus(jnaPrinter, job); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Floor.intOfInts(printer, job); return s; })),
         new Row(
             "setJob",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(Pallomet.setJob(printer, job, pause)); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(Literal.setJob(printer, job, pause)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(JnaWay.setJob(jnaPrinter, job, pause)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(Floor.booleanOfThreeInts(printer, job, pause)); return s; })),
         new Row(
             "findWindow",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Korrin.findWindow(windowClass); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Literal.findWindow(windowClass); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(JnaWay.findWindow(windowClass)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Floor.intOfString(windowClass); return s; })),
         new Row(
             "getWindowText",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Korrin.getWindowText(window)); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Literal.getWindowText(window)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(JnaWay.getWindowText(jnaWindow)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Floor.stringOfInt(window)); return s; })),
         new Row(
             "sendMessage",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Korrin.sendMessage(window, Korrin.WM_NULL, i, 0); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Literal.sendMessage(window, Korrin.WM_NULL, i, 0); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaWay.sendMessage(jnaWindow, Korrin.WM_NULL, i, 0); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Floor.longOfFourInts(window, Korrin.WM_NULL, i, 0); return s; })),
         new Row(
             "postMessage",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(Korrin.postMessage(window, Korrin.WM_USER, i, 0)); return s; },
+                NOTHING, drain, POST_BATCH),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(Literal.postMessage(window, Korrin.WM_USER, i, 0)); return s; },
                 NOTHING, drain, POST_BATCH),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(JnaWay.postMessage(jnaWindow, Korrin.WM_USER, i, 0)); return s; },
                 NOTHING, drain, POST_BATCH),
@@ -307,7 +337,7 @@ final class Bench {
   }
 
   private static String size(int bytes) {
-    return bytes >= 1024 ? bytes / 1024 + " KiB" : bytes + " B";
+    return bytes >= 1024 && bytes % 1024 == 0 ? bytes / 1024 + " KiB" : String.format(Locale.ROOT, "%,d B", bytes);
   }
 
   private static String cpu() {
@@ -321,9 +351,68 @@ final class Bench {
     return "unknown CPU";
   }
 
+  /** A target that a ratio of this run is held against; what missed it is printed at the end. */
+  static final class Targets {
+    private final List<String> missed = new ArrayList<>();
+    private int checked;
+
+    void atMost(String what, double ratio, double mark) {
+      checked++;
+      if (!(ratio <= mark)) missed.add(String.format(Locale.ROOT, "%s: %.2f (mark %.2f)", what, ratio, mark));
+    }
+
+    void atLeast(String what, double ratio, double mark) {
+      checked++;
+      if (!(ratio >= mark)) missed.add(String.format(Locale.ROOT, "%s: %.2f (mark %.2f)", what, ratio, mark));
+    }
+
+    void print() {
+      System.out.printf("%nTargets: %d of %d met in this run%n", checked - missed.size(), checked);
+      for (String m : missed) System.out.println("- missed: " + m);
+    }
+  }
+
+  /** n calls of one method that answers a string or an int, for the tables by text. */
+  private static Op strings(Supplier<String> call) {
+    return new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(call.get()); return s; });
+  }
+
+  private static Op ints(IntSupplier call) {
+    return new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += call.getAsInt(); return s; });
+  }
+
+  /** openPrinter a batch at a time, the handles closed after the round; primed as in rows(). */
+  private static Op opens(ToIntFunction<String> open, IntPredicate close, String name) {
+    int[] handles = new int[HANDLE_BATCH];
+    Chore openAll = n -> { for (int i = 0; i < n; i++) handles[i] = open.applyAsInt(name); };
+    Chore closeAll = n -> { for (int i = 0; i < n; i++) close.test(handles[i]); };
+    return new Op(
+        n -> { openAll.run(n); return handles[0]; }, n -> { openAll.run(n); closeAll.run(n); }, closeAll, HANDLE_BATCH);
+  }
+
+  /** A text as the literal bridge hands it to the platform: its UTF-8 bytes and a zero, in native memory. */
+  private static Pointer utf8(String text) {
+    byte[] bytes = text.getBytes(StandardCharsets.UTF_8);
+    Memory memory = new Memory(bytes.length + 1);
+    memory.write(0, bytes, 0, bytes.length);
+    memory.setByte(bytes.length, (byte) 0);
+    return memory;
+  }
+
+  private static final int[] NAME_LENGTHS = {16, 64, 256, 1024, 2047};
+  private static final int LONGEST_CLASS_NAME = 256;
+  private static final int LONGEST_WINDOW_TEXT = 2047;
+  private static final String UMLAUTS = "Grüße aus Köln, Büro Süd, Übergröße; ";
+
+  private static String umlauts(int length) {
+    return UMLAUTS.repeat(length / UMLAUTS.length() + 1).substring(0, length);
+  }
+
   public static void main(String[] args) throws Exception {
     NativeOp.program = args[0];
+    String plotData = args.length > 1 ? args[1] : null;
     long started = System.nanoTime();
+    Targets targets = new Targets();
 
     platform.standin_reset();
     platform.standin_add_printer("Office", Pallomet.PRINTER_STATUS_PRINTING);
@@ -345,26 +434,34 @@ final class Bench {
         ROUNDS);
 
     System.out.println(
-        "| method | ours | empty native method | C++ platform calls | floor | ours/floor | JNA | JNA/ours |");
-    System.out.println("|---|---:|---:|---:|---:|---:|---:|---:|");
+        "| method | ours | literal | ours/literal | empty native method | C++ platform calls | empty + C++"
+            + " | ours/(empty + C++) | JNA | JNA/ours | JNA added/ours added |");
+    System.out.println("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
     for (Row row : rows(printer, jnaPrinter, job, window, jnaWindow)) {
-      double[] m = nsPerCall(row.ours, row.jna, row.floor, new NativeOp(row.method));
-      double ours = m[0], jna = m[1], empty = m[2], direct = m[3];
+      double[] m = nsPerCall(row.ours, row.literal, row.jna, row.floor, new NativeOp(row.method));
+      double ours = m[0], literal = m[1], jna = m[2], empty = m[3], direct = m[4];
       double floor = empty + direct;
+      // What each way adds to the platform calls.
+      double added = (jna - direct) / (ours - direct);
       System.out.printf(
-          "| %s | %s | %s | %s | %s | %s | %s | %s |%n",
-          row.method, ns(ours), ns(empty), ns(direct), ns(floor), ratio(ours, floor), ns(jna), ratio(jna, ours));
+          "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |%n",
+          row.method, ns(ours), ns(literal), ratio(ours, literal), ns(empty), ns(direct), ns(floor),
+          ratio(ours, floor), ns(jna), ratio(jna, ours), ours > direct ? ratio(jna - direct, ours - direct) : "ours adds none");
+      targets.atMost(row.method + " ours/literal", ours / literal, 1.05);
+      if (ours > direct) targets.atLeast(row.method + " JNA added/ours added", added, 10);
     }
     Pallomet.closePrinter(printer);
     JnaWay.closePrinter(jnaPrinter);
     drainPosted();
 
     System.out.println();
-    System.out.println("Text length: the default printer's name, a job's document name");
+    System.out.println("Text length: the default printer's name, a job's document name, in ASCII bytes");
     System.out.println();
     System.out.println(
-        "| bytes | getDefaultPrinter ours | JNA | C++ | getJobName ours | JNA | C++ | NewStringUTF alone |");
-    System.out.println("|---:|---:|---:|---:|---:|---:|---:|---:|");
+        "| bytes | getDefaultPrinter ours | literal | ours/literal | JNA | C++ | getJobName ours | literal"
+            + " | ours/literal | JNA | C++ | NewStringUTF alone |");
+    System.out.println("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
+    StringBuilder plot = new StringBuilder("# bytes  getDefaultPrinter: ours literal JNA  getJobName: ours literal JNA\n");
     for (int length : TEXT_LENGTHS) {
       platform.standin_reset();
       platform.standin_add_printer("Office", 0);
@@ -374,26 +471,106 @@ final class Bench {
       Pointer jp = JnaWay.openPrinter("Office");
       double[] m =
           nsPerCall(
-              new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Pallomet.getDefaultPrinter()); return s; }),
-              new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(JnaWay.getDefaultPrinter()); return s; }),
-              new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Pallomet.getJobName(p, longJob)); return s; }),
-              new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(JnaWay.getJobName(jp, longJob)); return s; }),
-              new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Floor.newString(length)); return s; }),
+              strings(Pallomet::getDefaultPrinter),
+              strings(Literal::getDefaultPrinter),
+              strings(JnaWay::getDefaultPrinter),
+              strings(() -> Pallomet.getJobName(p, longJob)),
+              strings(() -> Literal.getJobName(p, longJob)),
+              strings(() -> JnaWay.getJobName(jp, longJob)),
+              strings(() -> Floor.newString(length)),
               new NativeOp("getDefaultPrinter/" + length),
               new NativeOp("getJobName/" + length));
-      double dOurs = m[0], dJna = m[1], jOurs = m[2], jJna = m[3], making = m[4], dCpp = m[5], jCpp = m[6];
+      double dOurs = m[0], dLit = m[1], dJna = m[2], jOurs = m[3], jLit = m[4], jJna = m[5], making = m[6];
+      double dCpp = m[7], jCpp = m[8];
       System.out.printf(
-          "| %s | %s | %s | %s | %s | %s | %s | %s |%n",
-          size(length),
-          ns(dOurs),
-          ns(dJna),
-          ns(dCpp),
-          ns(jOurs),
-          ns(jJna),
-          ns(jCpp),
-          ns(making));
+          "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |%n",
+          size(length), ns(dOurs), ns(dLit), ratio(dOurs, dLit), ns(dJna), ns(dCpp),
+          ns(jOurs), ns(jLit), ratio(jOurs, jLit), ns(jJna), ns(jCpp), ns(making));
+      plot.append(String.format(Locale.ROOT, "%d %.1f %.1f %.1f %.1f %.1f %.1f%n", length, dOurs, dLit, dJna, jOurs, jLit, jJna));
+      double mark = length <= 2048 ? 1.05 : length >= 65536 ? 1.10 : Double.NaN;
+      if (!Double.isNaN(mark)) {
+        targets.atMost("getDefaultPrinter " + size(length) + " ours/literal", dOurs / dLit, mark);
+        targets.atMost("getJobName " + size(length) + " ours/literal", jOurs / jLit, mark);
+      }
       Pallomet.closePrinter(p);
       JnaWay.closePrinter(jp);
+    }
+    if (plotData != null) Files.write(Paths.get(plotData), plot.toString().getBytes(StandardCharsets.US_ASCII));
+
+    System.out.println();
+    System.out.println("Names and window text by length, in ASCII bytes (a class name holds at most 256)");
+    System.out.println();
+    System.out.println(
+        "| bytes | openPrinter ours | literal | ours/literal | findWindow ours | literal | ours/literal"
+            + " | getWindowText ours | literal | ours/literal |");
+    System.out.println("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
+    for (int length : NAME_LENGTHS) {
+      platform.standin_reset();
+      platform.standin_add_printer(text(length), 0);
+      String className = text(Math.min(length, LONGEST_CLASS_NAME));
+      int w = platform.standin_add_window(className, text(length));
+      boolean classFits = length <= LONGEST_CLASS_NAME;
+      double[] m =
+          nsPerCall(
+              opens(Pallomet::openPrinter, Pallomet::closePrinter, text(length)),
+              opens(Literal::openPrinter, Literal::closePrinter, text(length)),
+              ints(() -> Korrin.findWindow(className)),
+              ints(() -> Literal.findWindow(className)),
+              strings(() -> Korrin.getWindowText(w)),
+              strings(() -> Literal.getWindowText(w)));
+      System.out.printf(
+          "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |%n",
+          size(length), ns(m[0]), ns(m[1]), ratio(m[0], m[1]),
+          classFits ? ns(m[2]) : "n/a", classFits ? ns(m[3]) : "n/a", classFits ? ratio(m[2], m[3]) : "n/a",
+          ns(m[4]), ns(m[5]), ratio(m[4], m[5]));
+      targets.atMost("openPrinter " + size(length) + " ours/literal", m[0] / m[1], 1.05);
+      if (classFits) targets.atMost("findWindow " + size(length) + " ours/literal", m[2] / m[3], 1.05);
+      targets.atMost("getWindowText " + size(length) + " ours/literal", m[4] / m[5], 1.05);
+    }
+
+    System.out.println();
+    System.out.println(
+        "Beyond ASCII: Windows-1252 text with umlauts. The literal bridge gets it wrong (it hands the"
+            + " platform's bytes to NewStringUTF and Java's bytes to the platform); ours/literal is the"
+            + " price of getting it right");
+    System.out.println();
+    System.out.println("| method | characters | ours | literal | ours/literal |");
+    System.out.println("|---|---:|---:|---:|---:|");
+    for (int length : new int[] {UMLAUTS.length(), LONGEST_WINDOW_TEXT}) {
+      String t = umlauts(length);
+      String className = umlauts(Math.min(length, LONGEST_CLASS_NAME));
+      platform.standin_reset();
+      // Each bridge finds what it asks for: ours by the code page's bytes, the literal one by Java's.
+      platform.standin_add_printer(StandIn.ansi(t), 0);
+      platform.standin_add_printer(utf8(t), 0);
+      platform.standin_set_default_printer(StandIn.ansi(t));
+      platform.standin_add_printer("Office", 0);
+      int textJob = platform.standin_add_job(StandIn.ansi("Office"), StandIn.ansi(t), 0);
+      int w = platform.standin_add_window(StandIn.ansi(className), StandIn.ansi(t));
+      platform.standin_add_window(utf8(className), StandIn.ansi(t));
+      int p = Pallomet.openPrinter("Office");
+      boolean classFits = length <= LONGEST_CLASS_NAME;
+      double[] m =
+          nsPerCall(
+              strings(Pallomet::getDefaultPrinter),
+              strings(Literal::getDefaultPrinter),
+              opens(Pallomet::openPrinter, Pallomet::closePrinter, t),
+              opens(Literal::openPrinter, Literal::closePrinter, t),
+              strings(() -> Pallomet.getJobName(p, textJob)),
+              strings(() -> Literal.getJobName(p, textJob)),
+              ints(() -> Korrin.findWindow(className)),
+              ints(() -> Literal.findWindow(className)),
+              strings(() -> Korrin.getWindowText(w)),
+              strings(() -> Literal.getWindowText(w)));
+      String[] methods = {"getDefaultPrinter", "openPrinter", "getJobName", "findWindow", "getWindowText"};
+      for (int i = 0; i < methods.length; i++) {
+        if (methods[i].equals("findWindow") && !classFits) continue;
+        double ours = m[2 * i], literal = m[2 * i + 1];
+        System.out.printf(
+            "| %s | %,d | %s | %s | %s |%n", methods[i], length, ns(ours), ns(literal), ratio(ours, literal));
+        targets.atMost(methods[i] + " " + length + " characters beyond ASCII ours/literal", ours / literal, 1.5);
+      }
+      Pallomet.closePrinter(p);
     }
 
     System.out.println();
@@ -419,6 +596,7 @@ final class Bench {
     Pallomet.closePrinter(p);
     JnaWay.closePrinter(jp);
 
+    targets.print();
     System.out.printf("%n(Java part took %.0f s)%n", (System.nanoTime() - started) / 1e9);
   }
 }
