@@ -2,15 +2,12 @@
 # beside the jar, named as a Maven repository names them. Built from the same
 # sources in any folder, each comes out byte for byte the same.
 if(WIN32)
-  # The jar that the pom describes; tests/maven installs it with the rest.
-  # Depending on the file builds it, as it is made in this same folder scope.
-  set(BRIDGE_MAVEN_JAR ${CMAKE_JAVA_TARGET_OUTPUT_DIR}/bridges.jar)
+  # The jar that the pom describes, the one that ships; tests/maven installs it with the rest.
+  set(BRIDGE_MAVEN_JAR ${BRIDGE_RELEASE_JAR})
 
   set(BRIDGE_MAVEN_BASE ${BRIDGE_RELEASE_DIR}/bridges-${PROJECT_VERSION})
-  # Every jar entry carries this time, not the build's.
-  set(BRIDGE_JAR_DATE 2000-01-01T00:00:00Z)
   set(maven_dir ${PROJECT_BINARY_DIR}/maven)
-  set(pack_jar ${CMAKE_COMMAND} -DJAR=${Java_JAR_EXECUTABLE} -DDATE=${BRIDGE_JAR_DATE})
+  set(pack_jar ${CMAKE_COMMAND} -DJAR=${Java_JAR_EXECUTABLE})
   set(pack_jar_script -P ${PROJECT_SOURCE_DIR}/cmake/reproducible-jar.cmake)
 
   # What ships in the jar is declared in java/: the sources and the javadoc
@@ -50,5 +47,6 @@ if(WIN32)
   add_custom_target(maven-artifact ALL
     DEPENDS ${BRIDGE_MAVEN_BASE}.pom ${BRIDGE_MAVEN_BASE}-sources.jar ${BRIDGE_MAVEN_BASE}-javadoc.jar
             ${BRIDGE_MAVEN_JAR})
+  add_dependencies(maven-artifact release-jar)
   add_dependencies(release maven-artifact)
 endif()

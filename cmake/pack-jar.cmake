@@ -2,9 +2,8 @@
 # CLASSES, the version beside the loader, and LIBRARIES ("|"-separated) under
 # META-INF/native/PLATFORM/. Run with cmake -P.
 #
-# The same inputs give the same bytes: entries in name order, one fixed date
-# read in UTC, nothing from the build folder's paths.
-set(DATE 2000-01-01T00:00:00Z)
+# The same inputs give the same bytes (reproducible-jar.cmake), with nothing
+# from the build folder's paths.
 
 file(REMOVE_RECURSE ${STAGE})
 set(content ${STAGE}/content)
@@ -24,17 +23,7 @@ foreach(library IN LISTS LIBRARIES)
   endif()
 endforeach()
 
-file(GLOB_RECURSE entries RELATIVE ${content} LIST_DIRECTORIES false ${content}/*)
-list(SORT entries)
-set(arguments)
-foreach(entry IN LISTS entries)
-  list(APPEND arguments -C ${content} ${entry})
-endforeach()
-execute_process(
-  COMMAND ${JAR} -J-Duser.timezone=UTC --create --file ${STAGE}/packed.jar --date=${DATE}
-          --manifest=${MANIFEST} ${arguments}
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "jar failed (${status}) packing ${OUTPUT}")
-endif()
+set(DIR ${content})
+set(OUT ${STAGE}/packed.jar)
+include(${CMAKE_CURRENT_LIST_DIR}/reproducible-jar.cmake)
 file(COPY_FILE ${STAGE}/packed.jar ${OUTPUT} ONLY_IF_DIFFERENT)

@@ -1,7 +1,10 @@
-# cmake -DJAR=jar-tool -DDIR=folder -DOUT=file.jar -DDATE=time [-DPATTERN=*.java] -P reproducible-jar.cmake
+# cmake -DJAR=jar-tool -DDIR=folder -DOUT=file.jar [-DPATTERN=*.java] [-DMANIFEST=file] -P reproducible-jar.cmake
 # Packs the files under DIR into OUT so that the jar's bytes depend on the
-# files alone: entries in sorted order, each with the same time, named relative
-# to DIR (the jar tool would take them in the order the file system lists them).
+# files alone: entries in sorted order, named relative to DIR (the jar tool
+# would take them in the order the file system lists them), each with the same
+# time read in UTC, whatever the build machine's clock and time zone.
+# pack-jar.cmake includes it too.
+set(JAR_DATE 2000-01-01T00:00:00Z)
 if(NOT PATTERN)
   set(PATTERN *)
 endif()
@@ -10,6 +13,11 @@ list(SORT entries)
 if(NOT entries)
   message(FATAL_ERROR "no ${PATTERN} under ${DIR}")
 endif()
+set(manifest_option)
+if(MANIFEST)
+  set(manifest_option --manifest=${MANIFEST})
+endif()
 file(REMOVE ${OUT})
-execute_process(COMMAND ${JAR} --create --file ${OUT} --date ${DATE} ${entries}
+execute_process(COMMAND ${JAR} -J-Duser.timezone=UTC --create --file ${OUT} --date=${JAR_DATE} ${manifest_option}
+                        ${entries}
   WORKING_DIRECTORY ${DIR} COMMAND_ERROR_IS_FATAL ANY)
