@@ -14,31 +14,12 @@
 #include <vector>
 
 #include "bound_methods.h"
+#include "cheap_jni_env.h"
 #include "platform_calls.h"
 
 namespace {
 
-// A JNI environment that costs next to nothing, so that the DLL's figure is the
-// DLL's and not a test environment's: a string's characters are its text, given
-// back by doing nothing, and NewStringUTF answers one string for any text.
-struct CheapJniEnv {
-  JNINativeInterface_ table{};
-  JNIEnv env{};
-
-  CheapJniEnv() {
-    table.GetStringUTFChars = &chars;
-    table.ReleaseStringUTFChars = &release;
-    table.NewStringUTF = &newString;
-    env.functions = &table;
-  }
-  static const char* JNICALL chars(JNIEnv*, jstring s, jboolean*) { return reinterpret_cast<const char*>(s); }
-  static void JNICALL release(JNIEnv*, jstring, const char*) {}
-  static jstring JNICALL newString(JNIEnv*, const char*) {
-    static char answer;
-    return reinterpret_cast<jstring>(&answer);
-  }
-  static jstring string(const char* text) { return reinterpret_cast<jstring>(const_cast<char*>(text)); }
-};
+using testsupport::CheapJniEnv;
 
 // Nanoseconds per call of `calls` calls of `call(i)`.
 double timed(int calls, const std::function<void(int)>& call) {
