@@ -171,10 +171,14 @@ inline long decodeModifiedUtf8(const char* in, size_t length, WCHAR* out, size_t
       } else {
         return kNotText;
       }
-      const bool high = u >= 0xD800 && u < 0xDC00;
-      const bool low = u >= 0xDC00 && u < 0xE000;
-      if (low != wantLow) return kNotText;
-      wantLow = high;
+      // Only three bytes make a surrogate; anything else must not follow a high one.
+      if (u < 0xD800 || u >= 0xE000) {
+        if (wantLow) return kNotText;
+      } else {
+        const bool high = u < 0xDC00;
+        if (high == wantLow) return kNotText;
+        wantLow = high;
+      }
       if (n == room) return kTooLong;
       out[n++] = static_cast<WCHAR>(u);
     }
