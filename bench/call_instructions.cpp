@@ -91,7 +91,7 @@ struct Setup {
 volatile long sink;
 
 // The calls that callgrind counts: nothing else runs inside.
-__attribute__((noinline)) void countedCalls(const std::string& method, Setup& s, int calls) {
+__attribute__((noinline)) long countedCalls(const std::string& method, Setup& s, int calls) {
   const Ways& w = *s.way;
   long folded = 0;
   for (int i = 0; i < calls; ++i) {
@@ -99,6 +99,7 @@ __attribute__((noinline)) void countedCalls(const std::string& method, Setup& s,
       folded += w.getDefaultPrinter(s.env, nullptr) != nullptr;
     } else if (method == "openPrinter") {
       s.handles[static_cast<size_t>(i)] = w.openPrinter(s.env, nullptr, s.name);
+      folded += s.handles[static_cast<size_t>(i)] != 0;
     } else if (method == "closePrinter") {
       folded += w.closePrinter(s.env, nullptr, s.handles[static_cast<size_t>(i)]);
     } else if (method == "getPrinterStatus") {
@@ -124,6 +125,7 @@ __attribute__((noinline)) void countedCalls(const std::string& method, Setup& s,
     }
   }
   sink = sink + folded;
+  return folded;
 }
 
 }  // namespace
@@ -145,10 +147,10 @@ int main(int argc, char** argv) {
   standin_add_printer(t.ansi.c_str(), 0);
   standin_add_printer(t.utf8.c_str(), 0);
   standin_set_default_printer(t.ansi.c_str());
-  standin_add_printer("Office", 0);
+  standin_add_printer("Office", 0x400);
   CheapJniEnv jni;
   Setup s{ours ? &kOurs : &kLiteral, &jni.env, nullptr, 0, 0, 0, std::vector<jint>(static_cast<size_t>(calls))};
-  s.job = static_cast<jint>(standin_add_job("Office", t.ansi.c_str(), 0));
+  s.job = static_cast<jint>(standin_add_job("Office", t.ansi.c_str(), 8));
   standin_add_job("Office", "letter.txt", 0);
   s.window = static_cast<jint>(standin_add_window(className.c_str(), t.ansi.c_str()));
   standin_add_window(classUtf8.c_str(), t.ansi.c_str());
@@ -160,7 +162,11 @@ int main(int argc, char** argv) {
   // One uncounted call first, so that lazy binding and first touches stay out of the count.
   Setup warm = s;
   warm.handles.assign(1, s.way->openPrinter(s.env, nullptr, s.name));
-  countedCalls(method, warm, 1);
+  // What is counted is a call that succeeds (sendMessage's answer is the window's, 0 here).
+  if (countedCalls(method, warm, 1) == 0 && method != "sendMessage") {
+    std::fprintf(stderr, "%s %s %s %s: the call failed\n", argv[1], argv[2], argv[3], argv[4]);
+    return 1;
+  }
   s.way->closePrinter(s.env, nullptr, warm.handles[0]);
 
   if (method == "closePrinter") {
