@@ -66,7 +66,7 @@ LRESULT CALLBACK quiet(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 TEST(CallCost, PrintDllAgainstDirectCalls) {
   const char* mode = std::getenv("BRIDGE_CALL_COST");
   const bool full = mode != nullptr && std::strcmp(mode, "full") == 0;
-  const int trials = full ? 15 : 3;
+  const int trials = full ? 31 : 3;
   const double roundNs = full ? 20e6 : 1e6;
 
   const auto& p = wine::pallomet();
@@ -202,13 +202,15 @@ TEST(CallCost, PrintDllAgainstDirectCalls) {
     }
   }
 
+  // DLL/direct is the median of the ratios of one trial's two rounds, taken
+  // moments apart: a spooler that slows down for a few trials cancels out.
   std::printf("\nper-call cost under Wine, median of %d trials (%s run; information only)\n\n", trials,
               full ? "full" : "short");
   std::printf("| method | DLL ns | direct ns | DLL/direct |\n|---|---:|---:|---:|\n");
   for (size_t i = 0; i < count; ++i) {
-    const double viaDll = median(dll[i]);
-    const double straight = median(direct[i]);
-    std::printf("| %s | %.0f | %.0f | %.3f |\n", rows[i].method, viaDll, straight, viaDll / straight);
+    std::vector<double> ratios;
+    for (int t = 0; t < trials; ++t) ratios.push_back(dll[i][t] / direct[i][t]);
+    std::printf("| %s | %.0f | %.0f | %.3f |\n", rows[i].method, median(dll[i]), median(direct[i]), median(ratios));
   }
   EndDocPrinter(printer);
   ClosePrinter(printer);
