@@ -204,18 +204,45 @@ final class Bench {
    * The timed rounds of each measure. The measures take their rounds in turns, so that a machine
    * that slows down for a while slows all of them alike, and in a new order each turn, so that no
    * measure always comes right after the same one (the C++ rounds run in a process of their own,
-   * which leaves the caches to whatever follows).
+   * which leaves the caches to whatever follows). The two measures of each pair (ours and literal)
+   * take their rounds of a turn back to back, in either order, so that the ratio of the two is taken
+   * over moments alike: a spell of a slower machine lasts long enough to spoil a whole round.
    */
-  static Figures nsPerCall(Measure... ms) {
+  static Figures nsPerCall(int[][] pairs, Measure... ms) {
     for (Measure m : ms) m.warmUp();
     double[][] rounds = new double[ms.length][ROUNDS];
-    List<Integer> turn = new ArrayList<>();
-    for (int i = 0; i < ms.length; i++) turn.add(i);
+    List<int[]> turn = new ArrayList<>();
+    boolean[] paired = new boolean[ms.length];
+    for (int[] pair : pairs) {
+      turn.add(pair.clone());
+      paired[pair[0]] = paired[pair[1]] = true;
+    }
+    for (int i = 0; i < ms.length; i++) {
+      if (!paired[i]) turn.add(new int[] {i});
+    }
     for (int r = 0; r < ROUNDS; r++) {
       Collections.shuffle(turn, order);
-      for (int i : turn) rounds[i][r] = ms[i].round();
+      for (int[] group : turn) {
+        if (group.length == 2 && order.nextBoolean()) {
+          int first = group[0];
+          group[0] = group[1];
+          group[1] = first;
+        }
+        for (int i : group) rounds[i][r] = ms[i].round();
+      }
     }
     return new Figures(rounds);
+  }
+
+  static Figures nsPerCall(Measure... ms) {
+    return nsPerCall(new int[0][], ms);
+  }
+
+  // The pairs of measures whose ratio is printed, ours first.
+  private static int[][] pairs(int... indexes) {
+    int[][] p = new int[indexes.length / 2][];
+    for (int k = 0; k < p.length; k++) p[k] = new int[] {indexes[2 * k], indexes[2 * k + 1]};
+    return p;
   }
 
   private static long bit(boolean b) {
@@ -478,7 +505,7 @@ final class Bench {
             + " | ours/(empty + C++) | JNA | JNA/ours | JNA added/ours added |");
     System.out.println("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
     for (Row row : rows(printer, jnaPrinter, job, window, jnaWindow)) {
-      Figures f = nsPerCall(row.ours, row.literal, row.jna, row.floor, new NativeOp(row.method));
+      Figures f = nsPerCall(pairs(0, 1), row.ours, row.literal, row.jna, row.floor, new NativeOp(row.method));
       double ours = f.ns(0), literal = f.ns(1), jna = f.ns(2), empty = f.ns(3), direct = f.ns(4);
       double oursToLiteral = f.ratio(0, 1);
       double floor = empty + direct;
@@ -512,6 +539,7 @@ final class Bench {
       Pointer jp = JnaWay.openPrinter("Office");
       Figures m =
           nsPerCall(
+              pairs(0, 1, 3, 4),
               strings(Pallomet::getDefaultPrinter),
               strings(Literal::getDefaultPrinter),
               strings(JnaWay::getDefaultPrinter),
@@ -554,6 +582,7 @@ final class Bench {
       boolean classFits = length <= LONGEST_CLASS_NAME;
       Figures m =
           nsPerCall(
+              pairs(0, 1, 2, 3, 4, 5),
               opens(Pallomet::openPrinter, Pallomet::closePrinter, text(length)),
               opens(Literal::openPrinter, Literal::closePrinter, text(length)),
               ints(() -> Korrin.findWindow(className)),
@@ -598,6 +627,7 @@ final class Bench {
       Pointer literalHandsOver = StandIn.ansi(t);
       Figures m =
           nsPerCall(
+              pairs(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11),
               strings(Pallomet::getDefaultPrinter),
               strings(Literal::getDefaultPrinter),
               opens(Pallomet::openPrinter, Pallomet::closePrinter, t),
