@@ -2,6 +2,7 @@
 // call costs when the native side does nothing at all.
 #include <bench_Floor.h>
 
+#include <cstdint>
 #include <cstring>
 
 extern "C" {
@@ -38,6 +39,12 @@ JNIEXPORT jstring JNICALL Java_bench_Floor_newString(JNIEnv* env, jclass, jint l
   std::memset(text, 'p', static_cast<size_t>(length));
   text[length] = '\0';
   return env->NewStringUTF(text);
+}
+
+// Only the making of a Java string of the zero-terminated bytes at `address`: what
+// the runtime itself takes for a given text, whatever a bridge did before.
+JNIEXPORT jstring JNICALL Java_bench_Floor_newStringAt(JNIEnv* env, jclass, jlong address) {
+  return env->NewStringUTF(reinterpret_cast<const char*>(static_cast<uintptr_t>(address)));
 }
 
 }  // extern "C"

@@ -52,13 +52,17 @@ class PlatformText {
       return;
     }
     if (s.length > codec::kLongestText) return;
-    // Every unit takes at least one byte of modified UTF-8.
+    // Every unit takes at least one byte of modified UTF-8, and no character
+    // takes more bytes in a code page than there: both blocks are sized from
+    // the bytes, and one platform call converts.
     auto* units = static_cast<WCHAR*>(std::malloc(s.length * sizeof(WCHAR)));
     if (units == nullptr) return;
-    const long count = codec::decodeModifiedUtf8(chars, units, s.length);
-    const int size = count > 0 ? codec::utf16ToPlatform(units, static_cast<int>(count), nullptr, 0) : -1;
-    if (size > 0) block_ = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));
-    if (block_ != nullptr && codec::utf16ToPlatform(units, static_cast<int>(count), block_, size) == size) {
+    const long count = codec::decodeModifiedUtf8(chars, s.length, units, s.length);
+    if (count > 0) block_ = static_cast<char*>(std::malloc(s.length + 1));
+    const int size = block_ != nullptr ? codec::utf16ToPlatform(units, static_cast<int>(count), block_,
+                                                                static_cast<int>(s.length))
+                                       : -1;
+    if (size > 0) {
       block_[size] = '\0';
       text_ = block_;
     }
@@ -85,13 +89,15 @@ class BoundedPlatformText {
   BoundedPlatformText(JNIEnv* env, jstring text) : chars_(env, text) {
     const char* chars = chars_.get();
     if (chars == nullptr) return;
-    const codec::Scan s = codec::scan(chars, MaxUnits + 1);
+    // No unit takes more than three bytes: a longer text holds more units than the platform's bound.
+    const codec::Scan s = codec::scan(chars, 3 * MaxUnits + 1);
     if (s.ascii) {
       if (s.length <= MaxUnits) text_ = chars;
       return;
     }
+    if (s.length > 3 * MaxUnits) return;
     WCHAR units[MaxUnits];
-    const long count = codec::decodeModifiedUtf8(chars, units, MaxUnits);
+    const long count = codec::decodeModifiedUtf8(chars, s.length, units, MaxUnits);
     const int size = count > 0 ? codec::utf16ToPlatform(units, static_cast<int>(count), room_, kRoom) : -1;
     if (size > 0) {
       room_[size] = '\0';
@@ -115,22 +121,22 @@ class BoundedPlatformText {
 // (the runtime made none, or the conversion found no memory). Text that is all
 // 7-bit ASCII goes to the runtime as it is; other text goes from the ANSI code
 // page through UTF-16 into modified UTF-8, in one heap block that is given back
-// as soon as the runtime has answered.
+// as soon as the runtime has answered. A code page's text never takes more
+// UTF-16 units than it has bytes, so the block is sized from the bytes and one
+// platform call converts.
 inline jstring toJavaString(JNIEnv* env, const char* text) {
   const codec::Scan s = codec::scan(text);
   if (s.ascii) return env->NewStringUTF(text);
   if (s.length > codec::kLongestText) return nullptr;
-  const int length = static_cast<int>(s.length);
-  const int count = codec::platformToUtf16(text, length, nullptr, 0);
-  if (count <= 0 || count > length) return nullptr;
-  const size_t units = static_cast<size_t>(count);
-  void* block = std::malloc(units * sizeof(WCHAR) + 3 * units + 1);
+  const size_t length = s.length;
+  void* block = std::malloc(length * sizeof(WCHAR) + 3 * length + 1);
   if (block == nullptr) return nullptr;
   auto* wide = static_cast<WCHAR*>(block);
   jstring result = nullptr;
-  if (codec::platformToUtf16(text, length, wide, count) == count) {
-    char* modified = reinterpret_cast<char*>(wide + units);
-    codec::encodeModifiedUtf8(wide, units, modified);
+  const int count = codec::platformToUtf16(text, static_cast<int>(length), wide, static_cast<int>(length));
+  if (count > 0) {
+    char* modified = reinterpret_cast<char*>(wide + length);
+    codec::encodeModifiedUtf8(wide, static_cast<size_t>(count), modified);
     result = env->NewStringUTF(modified);
   }
   std::free(block);

@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace bridge {
 namespace codec {
@@ -23,8 +26,8 @@ struct Scan {
 
 // Zero-terminated text, up to the zero or `limit` bytes. The end is found by the
 // C runtime's own search, which is fast and reads within the text; then the
-// bytes are ORed together eight at a time, read through memcpy so that any
-// alignment will do and nothing past the end is touched.
+// bytes are ORed together a block at a time, read through memcpy or unaligned
+// loads so that any alignment will do and nothing past the end is touched.
 inline Scan scan(const char* text, size_t limit = SIZE_MAX) {
   size_t n;
   if (limit == SIZE_MAX) {
@@ -33,21 +36,39 @@ inline Scan scan(const char* text, size_t limit = SIZE_MAX) {
     const void* zero = std::memchr(text, 0, limit);
     n = zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - text) : limit;
   }
-  // Four words a round, each ORed on its own: no round waits for the one before.
-  uint64_t seen[4] = {0, 0, 0, 0};
   size_t i = 0;
+  uint64_t high = 0;  // the top bits of the bytes seen so far, ORed
+#if defined(__SSE2__)
+  // Sixty-four bytes a round in four registers, each ORed on its own: no
+  // round waits for the one before.
+  __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
+  const auto at = [text](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k)); };
+  for (; i + 64 <= n; i += 64) {
+    a = _mm_or_si128(a, at(i));
+    b = _mm_or_si128(b, at(i + 16));
+    c = _mm_or_si128(c, at(i + 32));
+    d = _mm_or_si128(d, at(i + 48));
+  }
+  for (; i + 16 <= n; i += 16) a = _mm_or_si128(a, at(i));
+  const __m128i all = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+  if (_mm_movemask_epi8(all) != 0) high = 0x80;
+#else
+  // Four words a round, each ORed on its own.
+  uint64_t seen[4] = {0, 0, 0, 0};
   for (; i + 32 <= n; i += 32) {
     uint64_t w[4];
     std::memcpy(w, text + i, sizeof w);
     for (int k = 0; k < 4; ++k) seen[k] |= w[k];
   }
+  high = seen[0] | seen[1] | seen[2] | seen[3];
+#endif
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
     std::memcpy(&w, text + i, sizeof w);
-    seen[0] |= w;
+    high |= w;
   }
-  for (; i < n; ++i) seen[0] |= static_cast<unsigned char>(text[i]);
-  return {n, ((seen[0] | seen[1] | seen[2] | seen[3]) & 0x8080808080808080u) == 0};
+  for (; i < n; ++i) high |= static_cast<unsigned char>(text[i]);
+  return {n, (high & 0x8080808080808080u) == 0};
 }
 
 // Bytes of modified UTF-8 that the units take, not counting a terminator.
@@ -57,24 +78,48 @@ inline size_t modifiedUtf8Size(const WCHAR* units, size_t count) {
   return size;
 }
 
+// Four units that are all U+0001 to U+007F, the ones that modified UTF-8 keeps
+// as they are, read as one word. A unit of 0 borrows and shows its top bits,
+// and nothing below it borrows; the test holds for either byte order.
+inline bool plainAscii(const WCHAR* units) {
+  uint64_t w;
+  std::memcpy(&w, units, sizeof w);
+  return ((w | (w - 0x0001000100010001u)) & 0xFF80FF80FF80FF80u) == 0;
+}
+
+// One unit as modified UTF-8; answers where the next goes.
+inline char* encodeUnit(unsigned u, char* out) {
+  if (u != 0 && u < 0x80) {
+    *out++ = static_cast<char>(u);
+  } else if (u < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (u >> 6));
+    *out++ = static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xE0 | (u >> 12));
+    *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return out;
+}
+
 // Writes the units as modified UTF-8 and a zero, and answers where the zero went.
 // Each unit goes on its own: a supplementary character as its two surrogates,
 // three bytes each, and U+0000 as C0 80, so that no zero byte comes before the end.
+// Eight units at a time: a run of ASCII is checked in two words and copied,
+// any other eight go one by one.
 // Needs modifiedUtf8Size(units, count) + 1 bytes; 3 * count + 1 always suffice.
 inline char* encodeModifiedUtf8(const WCHAR* units, size_t count, char* out) {
-  for (size_t i = 0; i < count; ++i) {
-    const unsigned u = units[i];
-    if (u != 0 && u < 0x80) {
-      *out++ = static_cast<char>(u);
-    } else if (u < 0x800) {
-      *out++ = static_cast<char>(0xC0 | (u >> 6));
-      *out++ = static_cast<char>(0x80 | (u & 0x3F));
+  static_assert(sizeof(WCHAR) == 2, "four units make a word");
+  size_t i = 0;
+  for (; count - i >= 8; i += 8) {
+    if (plainAscii(units + i) && plainAscii(units + i + 4)) {
+      for (int k = 0; k < 8; ++k) out[k] = static_cast<char>(units[i + k]);
+      out += 8;
     } else {
-      *out++ = static_cast<char>(0xE0 | (u >> 12));
-      *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (u & 0x3F));
+      for (int k = 0; k < 8; ++k) out = encodeUnit(units[i + k], out);
     }
   }
+  for (; i < count; ++i) out = encodeUnit(units[i], out);
   *out = '\0';
   return out;
 }
@@ -83,41 +128,67 @@ inline char* encodeModifiedUtf8(const WCHAR* units, size_t count, char* out) {
 constexpr long kNotText = -1;  // not the modified UTF-8 of a text that platform text can hold
 constexpr long kTooLong = -2;  // more units than the room holds
 
-// Decodes zero-terminated modified UTF-8 into at most `room` UTF-16 units and
-// answers their count. Refused as kNotText: bytes that are not modified UTF-8
-// (a stray or missing continuation byte, an overlong form, the four-byte form),
-// U+0000 (C0 80), which would end a platform text early, and a surrogate that is
-// not one of a high-low pair. Reads nothing past the zero, writes nothing past room.
-inline long decodeModifiedUtf8(const char* in, WCHAR* out, size_t room) {
+// Decodes modified UTF-8 of `length` bytes, followed by its zero, into at most
+// `room` UTF-16 units and answers their count. Refused as kNotText: bytes that
+// are not modified UTF-8 (a stray or missing continuation byte, an overlong
+// form, the four-byte form), U+0000 (C0 80), which would end a platform text
+// early, and a surrogate that is not one of a high-low pair. Runs of ASCII are
+// checked eight bytes at a time, within the text. Reads nothing past the zero,
+// writes nothing past room.
+inline long decodeModifiedUtf8(const char* in, size_t length, WCHAR* out, size_t room) {
   const auto* p = reinterpret_cast<const unsigned char*>(in);
+  const unsigned char* const end = p + length;
   size_t n = 0;
   bool wantLow = false;  // the unit before was a high surrogate
-  while (*p != 0) {
-    unsigned u;
-    if (*p < 0x80) {
-      u = *p++;
-    } else if ((*p & 0xE0) == 0xC0) {
-      // A zero is no continuation byte: the test stops before reading past it.
-      if ((p[1] & 0xC0) != 0x80) return kNotText;
-      u = ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-      if (u < 0x80) return kNotText;  // overlong, C0 80 among them
-      p += 2;
-    } else if ((*p & 0xF0) == 0xE0) {
-      if ((p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return kNotText;
-      u = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-      if (u < 0x800) return kNotText;
-      p += 3;
-    } else {
-      return kNotText;
+  while (p != end) {
+    if (!wantLow && end - p >= 8 && room - n >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, sizeof w);
+      if ((w & 0x8080808080808080u) == 0) {
+        for (int k = 0; k < 8; ++k) out[n + k] = p[k];
+        p += 8;
+        n += 8;
+        continue;
+      }
     }
-    const bool high = u >= 0xD800 && u < 0xDC00;
-    const bool low = u >= 0xDC00 && u < 0xE000;
-    if (low != wantLow) return kNotText;
-    wantLow = high;
-    if (n == room) return kTooLong;
-    out[n++] = static_cast<WCHAR>(u);
+    // The next eight bytes at least one unit at a time.
+    const unsigned char* const stop = end - p > 8 ? p + 8 : end;
+    while (p < stop) {
+      unsigned u;
+      if (*p < 0x80) {
+        u = *p++;
+      } else if ((*p & 0xE0) == 0xC0) {
+        // A zero is no continuation byte: the test stops before reading past it.
+        if ((p[1] & 0xC0) != 0x80) return kNotText;
+        u = ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+        if (u < 0x80) return kNotText;  // overlong, C0 80 among them
+        p += 2;
+      } else if ((*p & 0xF0) == 0xE0) {
+        if ((p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return kNotText;
+        u = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+        if (u < 0x800) return kNotText;
+        p += 3;
+      } else {
+        return kNotText;
+      }
+      // Only three bytes make a surrogate; anything else must not follow a high one.
+      if (u < 0xD800 || u >= 0xE000) {
+        if (wantLow) return kNotText;
+      } else {
+        const bool high = u < 0xDC00;
+        if (high == wantLow) return kNotText;
+        wantLow = high;
+      }
+      if (n == room) return kTooLong;
+      out[n++] = static_cast<WCHAR>(u);
+    }
   }
   return wantLow ? kNotText : static_cast<long>(n);
+}
+
+// The same for zero-terminated modified UTF-8 whose length is not known yet.
+inline long decodeModifiedUtf8(const char* in, WCHAR* out, size_t room) {
+  return decodeModifiedUtf8(in, std::strlen(in), out, room);
 }
 
 // Bytes of the ANSI code page's widest character: 1 for Windows-1252, 2 for a

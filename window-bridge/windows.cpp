@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "bridge_conventions.h"
 
@@ -10,6 +11,9 @@ namespace {
 
 // Room for the longest text that getWindowText hands back, and its terminating zero.
 const int kTextRoom = 2048;
+
+// Bytes of the widest character of any code page.
+const int kWidestCharacter = 4;
 
 // The longest class name the platform holds, in characters; a longer one names no class.
 const size_t kLongestClassName = 256;
@@ -40,10 +44,15 @@ extern "C" JNIEXPORT jboolean JNICALL Java_korrin_Korrin_postMessage(JNIEnv*, jc
 }
 
 extern "C" JNIEXPORT jstring JNICALL Java_korrin_Korrin_getWindowText(JNIEnv* env, jclass, jint window) {
-  // All zeros, so that the text ends where the platform's copy ends: for a handle
-  // that names no window it may write nothing, and for another process's long
-  // text under UTF-8 it leaves the bytes after the last whole character.
-  char text[kTextRoom] = {};
+  // Zeros where the platform may leave the caller's bytes, so that the text ends
+  // where the platform's copy ends: for a handle that names no window it may
+  // write nothing, and for another process's long text under UTF-8 it writes
+  // whole characters and leaves the bytes after the last one, fewer than the
+  // widest character's four, before its zero on the last byte. Clearing the
+  // whole buffer would cost more than the rest of a short call.
+  char text[kTextRoom];
+  text[0] = '\0';
+  std::memset(text + kTextRoom - kWidestCharacter, 0, kWidestCharacter);
   GetWindowTextA(bridge::handleFromJava<HWND>(window), text, kTextRoom);
   return bridge::toJavaStringWithin(env, text);
 }

@@ -325,6 +325,14 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
   const int length = inputLength(in, cbMultiByte);
   int count = 0;
   bool roomShort = false;
+  // Windows-1252 a byte at a time, with no character record, as fast as the
+  // platform's own table: the figures of long texts stay about the bridges.
+  if (codePage == kWindows1252) {
+    if (cchWideChar == 0) return length;
+    const int n = length < cchWideChar ? length : cchWideChar;
+    for (int i = 0; i < n; ++i) lpWideCharStr[i] = unitOf1252(in[i]);
+    return length <= cchWideChar ? length : 0;
+  }
   for (int i = 0; i < length;) {
     Character c = decode(codePage, in + i, length - i);
     if (c.units == 0) {
@@ -363,9 +371,19 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
   const char defaultChar = lpDefaultChar != nullptr ? *lpDefaultChar : '?';
   const int length = inputLength(lpWideCharStr, cchWideChar);
   BOOL usedDefault = FALSE;
-  int size = 0;
-  bool roomShort = false;
-  for (int i = 0; i < length;) {
+  int i = 0;
+  if (codePage == kWindows1252) {
+    // Units that are the same numbers as their bytes go straight, as fast as
+    // the platform's own table, as far as they go.
+    for (; i < length; ++i) {
+      const WCHAR u = lpWideCharStr[i];
+      if (u >= 0x100 || (u >= 0x80 && u < 0xA0)) break;
+      if (i < cbMultiByte) lpMultiByteStr[i] = static_cast<char>(u);
+    }
+  }
+  int size = i;
+  bool roomShort = cbMultiByte > 0 && size > cbMultiByte;
+  while (i < length) {
     unsigned char bytes[4];
     int used = 1;
     int n = encode(codePage, lpWideCharStr + i, length - i, bestFit, bytes, &used);

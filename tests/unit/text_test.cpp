@@ -239,6 +239,86 @@ TEST(Scan, FindsEndAndHighByteAtEveryAlignmentAndPlace) {
     }
   }
 }
+// Where the processor has SSE2 the scan ORs sixty-four bytes a round: a high
+// byte at every place of texts up to three rounds and a tail long, at every
+// alignment, in a block that ends with the text.
+TEST(Scan, FindsAHighByteAnywhereInLongTexts) {
+  for (size_t align = 0; align < 16; ++align) {
+    for (size_t length : {63, 64, 65, 127, 128, 200}) {
+      std::unique_ptr<char[]> block(new char[align + length + 1]);
+      char* text = block.get() + align;
+      std::memset(text, 0x7F, length);
+      text[length] = '\0';
+      for (size_t at = 0; at < length; ++at) {
+        SCOPED_TRACE(::testing::Message() << "align " << align << ", length " << length << ", high byte at " << at);
+        text[at] = static_cast<char>(0x80);
+        EXPECT_FALSE(bridge::codec::scan(text).ascii);
+        EXPECT_FALSE(bridge::codec::scan(text, length).ascii);
+        text[at] = 0x7F;
+      }
+      EXPECT_TRUE(bridge::codec::scan(text).ascii);
+    }
+  }
+}
+
+// The encoder and the decoder take runs of ASCII eight at a time: one unit that
+// is not plain ASCII at every place of a text, the text at every alignment in
+// a block that ends with it, both ways and with a room one short.
+TEST(ModifiedUtf8, RunsOfAsciiGiveWayToAnyOtherUnitAtEveryPlace) {
+  const struct {
+    const char* what;
+    std::u16string unit;
+  } others[] = {
+      {"U+0000", std::u16string(1, u'\0')}, {"U+0080", u"\u0080"},           {"umlaut", u"\u00FC"},
+      {"U+0100", u"\u0100"},                {"U+FF01", u"\uFF01"},           {"euro sign", u"\u20AC"},
+      {"surrogate pair", u"\U0001F5A8"},    {"lone surrogate", std::u16string(1, char16_t(0xDC00))},
+  };
+  for (const auto& o : others) {
+    for (size_t length = 1; length <= 24; ++length) {
+      for (size_t at = 0; at + o.unit.size() <= length; ++at) {
+        std::u16string text(length, u'a');
+        text.replace(at, o.unit.size(), o.unit);
+        text[0] = u'\u007F';  // the widest of ASCII, first
+        const std::string modified = mutf8(text);
+        for (size_t align = 0; align < 8; ++align) {
+          SCOPED_TRACE(::testing::Message() << o.what << " at " << at << " of " << length << ", align " << align);
+          std::unique_ptr<WCHAR[]> units(new WCHAR[align + length]);
+          std::memcpy(units.get() + align, text.data(), 2 * length);
+          std::unique_ptr<char[]> encoded(new char[modified.size() + 1]);
+          char* end = bridge::codec::encodeModifiedUtf8(units.get() + align, length, encoded.get());
+          ASSERT_EQ(hex(std::string(encoded.get(), end)), hex(modified));
+
+          std::unique_ptr<char[]> in(new char[align + modified.size() + 1]);
+          std::memcpy(in.get() + align, modified.c_str(), modified.size() + 1);
+          std::unique_ptr<WCHAR[]> decoded(new WCHAR[length]);
+          const long n = bridge::codec::decodeModifiedUtf8(in.get() + align, modified.size(), decoded.get(), length);
+          if (isPlainText(text)) {
+            ASSERT_EQ(n, static_cast<long>(length));
+            ASSERT_EQ(std::u16string(decoded.get(), decoded.get() + length), text);
+            ASSERT_EQ(bridge::codec::decodeModifiedUtf8(in.get() + align, modified.size(), decoded.get(), length - 1),
+                      bridge::codec::kTooLong);
+          } else {
+            ASSERT_EQ(n, bridge::codec::kNotText);
+          }
+        }
+      }
+    }
+  }
+  // Bytes that are no modified UTF-8, alone among ASCII, are found wherever they stand.
+  for (const std::string bad : {"\x80", "\xC3", "\xE2\x82", "\xF0", "\xFF"}) {
+    for (size_t length = 1; length <= 24; ++length) {
+      for (size_t at = 0; at + bad.size() <= length; ++at) {
+        SCOPED_TRACE(::testing::Message() << hex(bad) << " at " << at << " of " << length);
+        std::string modified(length, 'a');
+        modified.replace(at, bad.size(), bad);
+        std::vector<WCHAR> decoded(length);
+        ASSERT_EQ(bridge::codec::decodeModifiedUtf8(modified.c_str(), length, decoded.data(), length),
+                  bridge::codec::kNotText);
+      }
+    }
+  }
+}
+
 // --- the stand-in's code page, which the libraries are tested against ---
 
 TEST(StandInCodePage, EveryByteIsOneCharacterBothWays) {

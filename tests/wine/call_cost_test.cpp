@@ -14,31 +14,12 @@
 #include <vector>
 
 #include "bound_methods.h"
+#include "cheap_jni_env.h"
 #include "platform_calls.h"
 
 namespace {
 
-// A JNI environment that costs next to nothing, so that the DLL's figure is the
-// DLL's and not a test environment's: a string's characters are its text, given
-// back by doing nothing, and NewStringUTF answers one string for any text.
-struct CheapJniEnv {
-  JNINativeInterface_ table{};
-  JNIEnv env{};
-
-  CheapJniEnv() {
-    table.GetStringUTFChars = &chars;
-    table.ReleaseStringUTFChars = &release;
-    table.NewStringUTF = &newString;
-    env.functions = &table;
-  }
-  static const char* JNICALL chars(JNIEnv*, jstring s, jboolean*) { return reinterpret_cast<const char*>(s); }
-  static void JNICALL release(JNIEnv*, jstring, const char*) {}
-  static jstring JNICALL newString(JNIEnv*, const char*) {
-    static char answer;
-    return reinterpret_cast<jstring>(&answer);
-  }
-  static jstring string(const char* text) { return reinterpret_cast<jstring>(const_cast<char*>(text)); }
-};
+using testsupport::CheapJniEnv;
 
 // Nanoseconds per call of `calls` calls of `call(i)`.
 double timed(int calls, const std::function<void(int)>& call) {
@@ -85,7 +66,7 @@ LRESULT CALLBACK quiet(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 TEST(CallCost, PrintDllAgainstDirectCalls) {
   const char* mode = std::getenv("BRIDGE_CALL_COST");
   const bool full = mode != nullptr && std::strcmp(mode, "full") == 0;
-  const int trials = full ? 15 : 3;
+  const int trials = full ? 31 : 3;
   const double roundNs = full ? 20e6 : 1e6;
 
   const auto& p = wine::pallomet();
@@ -221,13 +202,15 @@ TEST(CallCost, PrintDllAgainstDirectCalls) {
     }
   }
 
+  // DLL/direct is the median of the ratios of one trial's two rounds, taken
+  // moments apart: a spooler that slows down for a few trials cancels out.
   std::printf("\nper-call cost under Wine, median of %d trials (%s run; information only)\n\n", trials,
               full ? "full" : "short");
   std::printf("| method | DLL ns | direct ns | DLL/direct |\n|---|---:|---:|---:|\n");
   for (size_t i = 0; i < count; ++i) {
-    const double viaDll = median(dll[i]);
-    const double straight = median(direct[i]);
-    std::printf("| %s | %.0f | %.0f | %.3f |\n", rows[i].method, viaDll, straight, viaDll / straight);
+    std::vector<double> ratios;
+    for (int t = 0; t < trials; ++t) ratios.push_back(dll[i][t] / direct[i][t]);
+    std::printf("| %s | %.0f | %.0f | %.3f |\n", rows[i].method, median(dll[i]), median(direct[i]), median(ratios));
   }
   EndDocPrinter(printer);
   ClosePrinter(printer);

@@ -10,8 +10,10 @@ import java.nio.file.Files;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.Collections;
 import java.util.List;
 import java.util.Locale;
+import java.util.Random;
 import java.util.function.IntPredicate;
 import java.util.function.IntSupplier;
 import java.util.function.Supplier;
@@ -31,7 +33,7 @@ final class Bench {
 
   private static final long WARM_UP_NS = 200_000_000L;
   private static final long ROUND_NS = 10_000_000L;
-  private static final int ROUNDS = 15;
+  private static final int ROUNDS = 21;
   private static final int[] TEXT_LENGTHS = {16, 64, 256, 1024, 2048, 4096, 16384, 65536};
   private static final int QUEUE_LENGTH = 10_000;
   private static final int[] QUEUE_POSITIONS = {0, 100, 1000, 5000, 9999};
@@ -165,22 +167,82 @@ final class Bench {
     }
   }
 
+  /** The timed rounds of some measures, taken in turn: nanoseconds per call, by measure and round. */
+  static final class Figures {
+    final double[][] rounds;
+
+    Figures(double[][] rounds) {
+      this.rounds = rounds;
+    }
+
+    private static double median(double[] values) {
+      double[] sorted = values.clone();
+      Arrays.sort(sorted);
+      return sorted[sorted.length / 2];
+    }
+
+    /** Nanoseconds per call of measure i: the median of its rounds. */
+    double ns(int i) {
+      return median(rounds[i]);
+    }
+
+    /**
+     * Measure i against measure j: the median of the ratios of their rounds of the same turn, taken
+     * moments apart, so that a spell of a slower machine that spans a few rounds cancels out.
+     */
+    double ratio(int i, int j) {
+      double[] r = new double[ROUNDS];
+      for (int k = 0; k < ROUNDS; k++) r[k] = rounds[i][k] / rounds[j][k];
+      return median(r);
+    }
+  }
+
+  // The order of the measures within each turn; the same from run to run.
+  private static final Random order = new Random(11);
+
   /**
-   * Nanoseconds per call of each measure: the median of its timed rounds. The measures take their
-   * rounds in turn, so that a machine that slows down for a while slows all of them alike.
+   * The timed rounds of each measure. The measures take their rounds in turns, so that a machine
+   * that slows down for a while slows all of them alike, and in a new order each turn, so that no
+   * measure always comes right after the same one (the C++ rounds run in a process of their own,
+   * which leaves the caches to whatever follows). The two measures of each pair (ours and literal)
+   * take their rounds of a turn back to back, in either order, so that the ratio of the two is taken
+   * over moments alike: a spell of a slower machine lasts long enough to spoil a whole round.
    */
-  static double[] nsPerCall(Measure... ms) {
+  static Figures nsPerCall(int[][] pairs, Measure... ms) {
     for (Measure m : ms) m.warmUp();
     double[][] rounds = new double[ms.length][ROUNDS];
-    for (int r = 0; r < ROUNDS; r++) {
-      for (int i = 0; i < ms.length; i++) rounds[i][r] = ms[i].round();
+    List<int[]> turn = new ArrayList<>();
+    boolean[] paired = new boolean[ms.length];
+    for (int[] pair : pairs) {
+      turn.add(pair.clone());
+      paired[pair[0]] = paired[pair[1]] = true;
     }
-    double[] medians = new double[ms.length];
     for (int i = 0; i < ms.length; i++) {
-      Arrays.sort(rounds[i]);
-      medians[i] = rounds[i][ROUNDS / 2];
+      if (!paired[i]) turn.add(new int[] {i});
     }
-    return medians;
+    for (int r = 0; r < ROUNDS; r++) {
+      Collections.shuffle(turn, order);
+      for (int[] group : turn) {
+        if (group.length == 2 && order.nextBoolean()) {
+          int first = group[0];
+          group[0] = group[1];
+          group[1] = first;
+        }
+        for (int i : group) rounds[i][r] = ms[i].round();
+      }
+    }
+    return new Figures(rounds);
+  }
+
+  static Figures nsPerCall(Measure... ms) {
+    return nsPerCall(new int[0][], ms);
+  }
+
+  // The pairs of measures whose ratio is printed, ours first.
+  private static int[][] pairs(int... indexes) {
+    int[][] p = new int[indexes.length / 2][];
+    for (int k = 0; k < p.length; k++) p[k] = new int[] {indexes[2 * k], indexes[2 * k + 1]};
+    return p;
   }
 
   private static long bit(boolean b) {
@@ -328,6 +390,10 @@ final class Bench {
     return v < 100 ? String.format(Locale.ROOT, "%.1f", v) : String.format(Locale.ROOT, "%,.0f", v);
   }
 
+  private static String ratio(double r) {
+    return Double.isNaN(r) ? "n/a" : String.format(Locale.ROOT, "%.2f", r);
+  }
+
   private static String ratio(double a, double b) {
     return Double.isNaN(a) || Double.isNaN(b) ? "n/a" : String.format(Locale.ROOT, "%.2f", a / b);
   }
@@ -425,7 +491,8 @@ final class Bench {
     Pointer jnaWindow = JnaWay.findWindow("InvoiceViewerMain");
 
     System.out.printf(
-        "%s, run on %d core(s); %s %s (%s); nanoseconds per call, median of %d timed rounds after warm-up%n%n",
+        "%s, run on %d core(s); %s %s (%s); nanoseconds per call, median of %d timed rounds after warm-up;"
+            + " ours/literal: median of the ratios of rounds of the same turn%n%n",
         cpu(),
         Runtime.getRuntime().availableProcessors(),
         System.getProperty("java.vm.name"),
@@ -438,16 +505,17 @@ final class Bench {
             + " | ours/(empty + C++) | JNA | JNA/ours | JNA added/ours added |");
     System.out.println("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
     for (Row row : rows(printer, jnaPrinter, job, window, jnaWindow)) {
-      double[] m = nsPerCall(row.ours, row.literal, row.jna, row.floor, new NativeOp(row.method));
-      double ours = m[0], literal = m[1], jna = m[2], empty = m[3], direct = m[4];
+      Figures f = nsPerCall(pairs(0, 1), row.ours, row.literal, row.jna, row.floor, new NativeOp(row.method));
+      double ours = f.ns(0), literal = f.ns(1), jna = f.ns(2), empty = f.ns(3), direct = f.ns(4);
+      double oursToLiteral = f.ratio(0, 1);
       double floor = empty + direct;
       // What each way adds to the platform calls.
       double added = (jna - direct) / (ours - direct);
       System.out.printf(
           "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |%n",
-          row.method, ns(ours), ns(literal), ratio(ours, literal), ns(empty), ns(direct), ns(floor),
+          row.method, ns(ours), ns(literal), ratio(oursToLiteral), ns(empty), ns(direct), ns(floor),
           ratio(ours, floor), ns(jna), ratio(jna, ours), ours > direct ? ratio(jna - direct, ours - direct) : "ours adds none");
-      targets.atMost(row.method + " ours/literal", ours / literal, 1.05);
+      targets.atMost(row.method + " ours/literal", oursToLiteral, 1.05);
       if (ours > direct) targets.atLeast(row.method + " JNA added/ours added", added, 10);
     }
     Pallomet.closePrinter(printer);
@@ -469,8 +537,9 @@ final class Bench {
       int longJob = platform.standin_add_job("Office", text(length), 0);
       int p = Pallomet.openPrinter("Office");
       Pointer jp = JnaWay.openPrinter("Office");
-      double[] m =
+      Figures m =
           nsPerCall(
+              pairs(0, 1, 3, 4),
               strings(Pallomet::getDefaultPrinter),
               strings(Literal::getDefaultPrinter),
               strings(JnaWay::getDefaultPrinter),
@@ -480,17 +549,18 @@ final class Bench {
               strings(() -> Floor.newString(length)),
               new NativeOp("getDefaultPrinter/" + length),
               new NativeOp("getJobName/" + length));
-      double dOurs = m[0], dLit = m[1], dJna = m[2], jOurs = m[3], jLit = m[4], jJna = m[5], making = m[6];
-      double dCpp = m[7], jCpp = m[8];
+      double dOurs = m.ns(0), dLit = m.ns(1), dJna = m.ns(2), jOurs = m.ns(3), jLit = m.ns(4), jJna = m.ns(5);
+      double making = m.ns(6), dCpp = m.ns(7), jCpp = m.ns(8);
+      double dRatio = m.ratio(0, 1), jRatio = m.ratio(3, 4);
       System.out.printf(
           "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |%n",
-          size(length), ns(dOurs), ns(dLit), ratio(dOurs, dLit), ns(dJna), ns(dCpp),
-          ns(jOurs), ns(jLit), ratio(jOurs, jLit), ns(jJna), ns(jCpp), ns(making));
+          size(length), ns(dOurs), ns(dLit), ratio(dRatio), ns(dJna), ns(dCpp),
+          ns(jOurs), ns(jLit), ratio(jRatio), ns(jJna), ns(jCpp), ns(making));
       plot.append(String.format(Locale.ROOT, "%d %.1f %.1f %.1f %.1f %.1f %.1f%n", length, dOurs, dLit, dJna, jOurs, jLit, jJna));
       double mark = length <= 2048 ? 1.05 : length >= 65536 ? 1.10 : Double.NaN;
       if (!Double.isNaN(mark)) {
-        targets.atMost("getDefaultPrinter " + size(length) + " ours/literal", dOurs / dLit, mark);
-        targets.atMost("getJobName " + size(length) + " ours/literal", jOurs / jLit, mark);
+        targets.atMost("getDefaultPrinter " + size(length) + " ours/literal", dRatio, mark);
+        targets.atMost("getJobName " + size(length) + " ours/literal", jRatio, mark);
       }
       Pallomet.closePrinter(p);
       JnaWay.closePrinter(jp);
@@ -510,8 +580,9 @@ final class Bench {
       String className = text(Math.min(length, LONGEST_CLASS_NAME));
       int w = platform.standin_add_window(className, text(length));
       boolean classFits = length <= LONGEST_CLASS_NAME;
-      double[] m =
+      Figures m =
           nsPerCall(
+              pairs(0, 1, 2, 3, 4, 5),
               opens(Pallomet::openPrinter, Pallomet::closePrinter, text(length)),
               opens(Literal::openPrinter, Literal::closePrinter, text(length)),
               ints(() -> Korrin.findWindow(className)),
@@ -520,12 +591,12 @@ final class Bench {
               strings(() -> Literal.getWindowText(w)));
       System.out.printf(
           "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |%n",
-          size(length), ns(m[0]), ns(m[1]), ratio(m[0], m[1]),
-          classFits ? ns(m[2]) : "n/a", classFits ? ns(m[3]) : "n/a", classFits ? ratio(m[2], m[3]) : "n/a",
-          ns(m[4]), ns(m[5]), ratio(m[4], m[5]));
-      targets.atMost("openPrinter " + size(length) + " ours/literal", m[0] / m[1], 1.05);
-      if (classFits) targets.atMost("findWindow " + size(length) + " ours/literal", m[2] / m[3], 1.05);
-      targets.atMost("getWindowText " + size(length) + " ours/literal", m[4] / m[5], 1.05);
+          size(length), ns(m.ns(0)), ns(m.ns(1)), ratio(m.ratio(0, 1)),
+          classFits ? ns(m.ns(2)) : "n/a", classFits ? ns(m.ns(3)) : "n/a", classFits ? ratio(m.ratio(2, 3)) : "n/a",
+          ns(m.ns(4)), ns(m.ns(5)), ratio(m.ratio(4, 5)));
+      targets.atMost("openPrinter " + size(length) + " ours/literal", m.ratio(0, 1), 1.05);
+      if (classFits) targets.atMost("findWindow " + size(length) + " ours/literal", m.ratio(2, 3), 1.05);
+      targets.atMost("getWindowText " + size(length) + " ours/literal", m.ratio(4, 5), 1.05);
     }
 
     System.out.println();
@@ -534,8 +605,9 @@ final class Bench {
             + " platform's bytes to NewStringUTF and Java's bytes to the platform); ours/literal is the"
             + " price of getting it right");
     System.out.println();
-    System.out.println("| method | characters | ours | literal | ours/literal |");
-    System.out.println("|---|---:|---:|---:|---:|");
+    System.out.println(
+        "| method | characters | ours | literal | ours/literal | NewStringUTF of ours' text | of literal's text |");
+    System.out.println("|---|---:|---:|---:|---:|---:|---:|");
     for (int length : new int[] {UMLAUTS.length(), LONGEST_WINDOW_TEXT}) {
       String t = umlauts(length);
       String className = umlauts(Math.min(length, LONGEST_CLASS_NAME));
@@ -550,8 +622,12 @@ final class Bench {
       platform.standin_add_window(utf8(className), StandIn.ansi(t));
       int p = Pallomet.openPrinter("Office");
       boolean classFits = length <= LONGEST_CLASS_NAME;
-      double[] m =
+      // What each bridge hands NewStringUTF: ours the modified UTF-8 of the text, the literal one its code page bytes.
+      Pointer oursHandsOver = utf8(t);
+      Pointer literalHandsOver = StandIn.ansi(t);
+      Figures m =
           nsPerCall(
+              pairs(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11),
               strings(Pallomet::getDefaultPrinter),
               strings(Literal::getDefaultPrinter),
               opens(Pallomet::openPrinter, Pallomet::closePrinter, t),
@@ -561,14 +637,19 @@ final class Bench {
               ints(() -> Korrin.findWindow(className)),
               ints(() -> Literal.findWindow(className)),
               strings(() -> Korrin.getWindowText(w)),
-              strings(() -> Literal.getWindowText(w)));
+              strings(() -> Literal.getWindowText(w)),
+              strings(() -> Floor.newStringAt(Pointer.nativeValue(oursHandsOver))),
+              strings(() -> Floor.newStringAt(Pointer.nativeValue(literalHandsOver))));
       String[] methods = {"getDefaultPrinter", "openPrinter", "getJobName", "findWindow", "getWindowText"};
+      // Only the methods that hand text to Java make a string of it.
+      boolean[] makesString = {true, false, true, false, true};
       for (int i = 0; i < methods.length; i++) {
         if (methods[i].equals("findWindow") && !classFits) continue;
-        double ours = m[2 * i], literal = m[2 * i + 1];
+        double ours = m.ns(2 * i), literal = m.ns(2 * i + 1), oursToLiteral = m.ratio(2 * i, 2 * i + 1);
         System.out.printf(
-            "| %s | %,d | %s | %s | %s |%n", methods[i], length, ns(ours), ns(literal), ratio(ours, literal));
-        targets.atMost(methods[i] + " " + length + " characters beyond ASCII ours/literal", ours / literal, 1.5);
+            "| %s | %,d | %s | %s | %s | %s | %s |%n", methods[i], length, ns(ours), ns(literal), ratio(oursToLiteral),
+            makesString[i] ? ns(m.ns(10)) : "n/a", makesString[i] ? ns(m.ns(11)) : "n/a");
+        targets.atMost(methods[i] + " " + length + " characters beyond ASCII ours/literal", oursToLiteral, 1.5);
       }
       Pallomet.closePrinter(p);
     }
@@ -583,12 +664,12 @@ final class Bench {
     int p = Pallomet.openPrinter("Office");
     Pointer jp = JnaWay.openPrinter("Office");
     for (int position : QUEUE_POSITIONS) {
-      double[] m =
+      Figures m =
           nsPerCall(
               new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Pallomet.getJobID(p, position); return s; }),
               new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaWay.getJobID(jp, position); return s; }),
               new NativeOp("getJobID/" + position));
-      double ours = m[0], jna = m[1], cpp = m[2];
+      double ours = m.ns(0), jna = m.ns(1), cpp = m.ns(2);
       System.out.printf(
           "| %,d | %s | %s | %s |%n",
           position, ns(ours), ns(jna), ns(cpp));

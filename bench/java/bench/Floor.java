@@ -30,4 +30,7 @@ final class Floor {
 
   /** Makes a Java string of that many ASCII bytes from C and does nothing else. */
   static native String newString(int length);
+
+  /** Makes a Java string of the zero-terminated bytes at that native address and does nothing else. */
+  static native String newStringAt(long address);
 }
