@@ -857,7 +857,15 @@ struct ClassName {
   const char* what;
   std::u16string name;
   bool asked;  // FindWindowA is called, and finds the window
+  uint32_t codePage = 1252;
+  // The window's class when it is not the name itself: a cut name must not find it.
+  std::u16string window = u"";
 };
+
+// A class name in the code page's own bytes; UTF-8 is modified UTF-8 for these names.
+std::string classInCodePage(const std::u16string& name, uint32_t codePage) {
+  return codePage == 65001 ? mutf8(name) : *toAnsi(name);
+}
 
 void PrintTo(const ClassName& c, std::ostream* os) { *os << c.what; }
 
@@ -865,7 +873,8 @@ class ClassNameLengths : public TextTest, public ::testing::WithParamInterface<C
 
 TEST_P(ClassNameLengths, LongerThan256CharactersFindNoWindow) {
   const ClassName& c = GetParam();
-  const uint32_t window = standin_add_window(toAnsi(c.name)->c_str(), "");
+  ASSERT_EQ(standin_set_code_page(c.codePage), 1);
+  const uint32_t window = standin_add_window(classInCodePage(c.window.empty() ? c.name : c.window, c.codePage).c_str(), "");
   testsupport::HeapScope scope;
   const jint found = Java_korrin_Korrin_findWindow(env(), nullptr, jni.string(mutf8(c.name)));
   EXPECT_EQ(scope.counts().allocations, 0);
@@ -879,6 +888,14 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ClassNameLengths,
                                            ClassName{"256 umlauts", std::u16string(256, u'\u00FC'), true},
                                            ClassName{"257 umlauts", std::u16string(257, u'\u00FC'), false},
                                            ClassName{"256 euro signs", std::u16string(256, u'\u20AC'), true},
+                                           ClassName{"257 euro signs past the window of 256",
+                                                     std::u16string(257, u'\u20AC'), false, 1252,
+                                                     std::u16string(256, u'\u20AC')},
+                                           ClassName{"256 three-byte characters under UTF-8",
+                                                     std::u16string(256, u'\u5370'), true, 65001},
+                                           ClassName{"257 three-byte characters under UTF-8",
+                                                     std::u16string(257, u'\u5370'), false, 65001,
+                                                     std::u16string(256, u'\u5370')},
                                            ClassName{"256 ASCII then an umlaut",
                                                      std::u16string(256, u'c') + u"\u00FC", false}),
                          [](const auto& row) { return testName(row.param.what); });
