@@ -9,6 +9,8 @@ if(WIN32)
   set(maven_dir ${PROJECT_BINARY_DIR}/maven)
   set(pack_jar ${CMAKE_COMMAND} -DJAR=${Java_JAR_EXECUTABLE})
   set(pack_jar_script -P ${PROJECT_SOURCE_DIR}/cmake/reproducible-jar.cmake)
+  set(pack_jar_inputs ${PROJECT_SOURCE_DIR}/cmake/reproducible-jar.cmake ${PROJECT_SOURCE_DIR}/cmake/jar-legal.cmake
+                      ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE)
 
   # What ships in the jar is declared in java/: the sources and the javadoc
   # cover all of it.
@@ -23,9 +25,9 @@ if(WIN32)
 
   add_custom_command(OUTPUT ${BRIDGE_MAVEN_BASE}-sources.jar
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BRIDGE_RELEASE_DIR}
-    COMMAND ${pack_jar} -DDIR=${PROJECT_SOURCE_DIR}/java -DPATTERN=*.java -DOUT=${BRIDGE_MAVEN_BASE}-sources.jar
+    COMMAND ${pack_jar} -DDIR=${PROJECT_SOURCE_DIR}/java -DPATTERN=*.java -DLEGAL=${maven_dir}/sources-legal -DOUT=${BRIDGE_MAVEN_BASE}-sources.jar
             ${pack_jar_script}
-    DEPENDS ${BRIDGE_JAVA_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/reproducible-jar.cmake
+    DEPENDS ${BRIDGE_JAVA_SOURCES} ${pack_jar_inputs}
     VERBATIM)
 
   # Any doclint warning fails the build. No time stamps in the pages, and the
@@ -37,10 +39,10 @@ if(WIN32)
     COMMAND ${Java_JAVADOC_EXECUTABLE} -J-Duser.language=en -J-Duser.country=US -d ${maven_dir}/javadoc --release 8
             -Xdoclint:all -Werror -quiet -notimestamp
             -encoding UTF-8 -docencoding UTF-8 -charset UTF-8 -doctitle ${title} -windowtitle ${title}
-            ${BRIDGE_JAVA_SOURCES}
+            -overview ${PROJECT_SOURCE_DIR}/java/overview.html ${BRIDGE_JAVA_SOURCES}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BRIDGE_RELEASE_DIR}
-    COMMAND ${pack_jar} -DDIR=${maven_dir}/javadoc -DOUT=${BRIDGE_MAVEN_BASE}-javadoc.jar ${pack_jar_script}
-    DEPENDS ${BRIDGE_JAVA_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/reproducible-jar.cmake
+    COMMAND ${pack_jar} -DDIR=${maven_dir}/javadoc -DLEGAL=${maven_dir}/javadoc-legal -DOUT=${BRIDGE_MAVEN_BASE}-javadoc.jar ${pack_jar_script}
+    DEPENDS ${BRIDGE_JAVA_SOURCES} ${PROJECT_SOURCE_DIR}/java/overview.html ${pack_jar_inputs}
     VERBATIM)
 
   # Built with every build, so that the artifact's test finds it.
@@ -49,4 +51,20 @@ if(WIN32)
             ${BRIDGE_MAVEN_JAR})
   add_dependencies(maven-artifact release-jar)
   add_dependencies(release maven-artifact)
+
+  # SHA256SUMS: every other file of the release folder, checkable with
+  # `sha256sum -c SHA256SUMS` where it is copied.
+  set(release_files ${BRIDGE_MAVEN_BASE}.pom ${BRIDGE_MAVEN_BASE}-sources.jar ${BRIDGE_MAVEN_BASE}-javadoc.jar
+                    ${BRIDGE_MAVEN_JAR})
+  foreach(dll Pallomet Korrin)
+    list(APPEND release_files ${BRIDGE_RELEASE_DIR}/${dll}.dll ${BRIDGE_RELEASE_DIR}/${dll}.dll.debug)
+  endforeach()
+  set(BRIDGE_RELEASE_SUMS ${BRIDGE_RELEASE_DIR}/SHA256SUMS)
+  add_custom_command(OUTPUT ${BRIDGE_RELEASE_SUMS}
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/write-sha256sums ${BRIDGE_RELEASE_DIR}
+    DEPENDS ${release_files} ${PROJECT_SOURCE_DIR}/scripts/write-sha256sums
+    VERBATIM)
+  add_custom_target(release-sums ALL DEPENDS ${BRIDGE_RELEASE_SUMS})
+  add_dependencies(release-sums maven-artifact release-jar release-dlls)
+  add_dependencies(release release-sums)
 endif()

@@ -1,6 +1,7 @@
 # Packs a bridges jar (see bridge_native_jar in Java.cmake): the classes of
 # CLASSES, the version beside the loader, and LIBRARIES ("|"-separated) under
-# META-INF/native/PLATFORM/. Run with cmake -P.
+# META-INF/native/PLATFORM/, with the licence and notice under META-INF/ and
+# the pom under META-INF/maven/, where Maven's own jars keep theirs. Run with cmake -P.
 #
 # The same inputs give the same bytes (reproducible-jar.cmake), with nothing
 # from the build folder's paths.
@@ -10,6 +11,13 @@ set(content ${STAGE}/content)
 file(ARCHIVE_EXTRACT INPUT ${CLASSES} DESTINATION ${content})
 file(REMOVE_RECURSE ${content}/META-INF)
 file(WRITE ${content}/io/bridges/loading/version "${VERSION}\n")
+include(${CMAKE_CURRENT_LIST_DIR}/jar-legal.cmake)
+bridge_jar_legal(${content})
+# As Maven writes them, less the date, so that two builds give the same bytes.
+set(maven ${content}/META-INF/maven/io.bridges/bridges)
+set(PROJECT_VERSION ${VERSION})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/bridges.pom.in ${maven}/pom.xml @ONLY)
+file(WRITE ${maven}/pom.properties "artifactId=bridges\ngroupId=io.bridges\nversion=${VERSION}\n")
 string(REPLACE "|" ";" LIBRARIES "${LIBRARIES}")
 set(native ${content}/META-INF/native/${PLATFORM})
 file(MAKE_DIRECTORY ${native})

@@ -35,8 +35,19 @@ public final class BridgeDemo {
   private static void printQueue() {
     String name = Pallomet.getDefaultPrinter();
     step("getDefaultPrinter()", quoted(name));
+    if (name == null) return;
     int printer = Pallomet.openPrinter(name);
     step("openPrinter(" + quoted(name) + ")", hex(printer));
+    if (printer == 0) return;
+    // The handle is ours until closePrinter, and is closed once, whatever happens in between.
+    try {
+      walkQueue(printer);
+    } finally {
+      step("closePrinter(printer)", Pallomet.closePrinter(printer) + " (the handle is spent)");
+    }
+  }
+
+  private static void walkQueue(int printer) {
     step("getPrinterStatus(printer)", hex(Pallomet.getPrinterStatus(printer)) + " (printing)");
     int count = Pallomet.getNumJobs(printer);
     step("getNumJobs(printer)", count);
@@ -53,8 +64,6 @@ public final class BridgeDemo {
     step("getJobStatus(printer, " + first + ")", hex(Pallomet.getJobStatus(printer, first)) + " (paused bit set)");
     step("setJob(printer, " + first + ", RESUME)", Pallomet.setJob(printer, first, Pallomet.JOB_CONTROL_RESUME));
     step("getJobStatus(printer, " + first + ")", hex(Pallomet.getJobStatus(printer, first)));
-    step("closePrinter(printer)", Pallomet.closePrinter(printer));
-    step("closePrinter(printer)", Pallomet.closePrinter(printer) + " (the handle is spent)");
   }
 
   private static void window() {

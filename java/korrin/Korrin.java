@@ -13,6 +13,37 @@ import io.bridges.loading.BridgeLoader;
  * handle's 32 bits unchanged; it may be negative. Handles are never checked here: whatever value is
  * given reaches the window manager as it is, so a window that has gone away, or a handle that never
  * named one, is answered by the window manager itself.
+ *
+ * <p>Each method calls one function of the Windows window manager ({@code user32.dll}), named with
+ * the method, so that its meaning can be looked up in the platform's own documentation.
+ *
+ * <h2>Threads and blocking</h2>
+ *
+ * <p>Every method may be called from any thread, and from many threads at once. {@link
+ * #sendMessage} waits until the window's own thread has handled the message: a window whose thread
+ * is hung, or a call from a thread that the window's thread is itself waiting for, blocks the caller
+ * indefinitely, and nothing in Java can interrupt or time out the wait. {@link #getWindowText} of a
+ * window of the calling process sends it a message too, and waits in the same way; for a window of
+ * another process it does not wait. {@link #findWindow} and {@link #postMessage} never wait for a
+ * window.
+ *
+ * <p>So call {@link #sendMessage} from a thread that may block, never from Swing's or JavaFX's event
+ * thread: a hung target window would freeze the application's whole user interface, and a target
+ * window that waits for that event thread would deadlock with it. Send from a worker thread (a
+ * {@code SwingWorker} or an executor, say) and hand the answer to the event thread with {@code
+ * SwingUtilities.invokeLater}; or use {@link #postMessage} when no answer is needed.
+ *
+ * <h2>Example</h2>
+ *
+ * <pre>{@code
+ * int window = Korrin.findWindow("InvoiceViewerMain");  // 0: no such window
+ * if (window != 0) {
+ *   String title = Korrin.getWindowText(window);
+ *   Korrin.postMessage(window, Korrin.WM_CLOSE, 0, 0); // asks it to close, without waiting
+ * }
+ * }</pre>
+ *
+ * @since 1.0.0
  */
 public final class Korrin {
   static {
@@ -38,6 +69,8 @@ public final class Korrin {
   /**
    * Finds a top-level window by its class name, whatever its text.
    *
+   * <p>Calls {@code FindWindowA} with the class name and no window name.
+   *
    * @param className the window class's name; the empty string is a class name like any other;
    *     {@code null} gives 0
    * @return the handle of a window of that class; 0 when there is none or the name cannot be read,
@@ -47,7 +80,10 @@ public final class Korrin {
   public static native int findWindow(String className);
 
   /**
-   * Sends a message to a window and waits for the window's answer.
+   * Sends a message to a window and waits for the window's answer, indefinitely: see the class
+   * comment on threads. Sent to {@link #HWND_BROADCAST}, it waits for every top-level window.
+   *
+   * <p>Calls {@code SendMessageA}.
    *
    * @param window the window's handle; every value, {@link #HWND_BROADCAST} and 0 included, is
    *     passed on unchanged
@@ -62,6 +98,8 @@ public final class Korrin {
 
   /**
    * Queues a message for a window and returns without waiting for it to be handled.
+   *
+   * <p>Calls {@code PostMessageA}.
    *
    * @param window the window's handle; every value, {@link #HWND_BROADCAST} and 0 included, is
    *     passed on unchanged
@@ -80,6 +118,9 @@ public final class Korrin {
    * cut at that bound is left out whole. A text with a character outside the code page may come back
    * with the platform's look-alike of it ("B&uuml;ro" as "Buro" under the Japanese code page, say);
    * this method cannot tell, since the platform makes the look-alike before it answers.
+   *
+   * <p>Calls {@code GetWindowTextA} with a buffer of 2048 bytes. For a window of the calling process
+   * that sends the window a message and waits for its answer, as {@link #sendMessage} does.
    *
    * @param window the window's handle
    * @return the window's text, at most its first 2047 bytes in the ANSI code page; the empty string

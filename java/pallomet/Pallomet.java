@@ -13,6 +13,40 @@ import io.bridges.loading.BridgeLoader;
  * #openPrinter} and is owned by the caller until it is passed to {@link #closePrinter}; after that
  * it must not be used again. Queue positions and job identifiers are read afresh at every call: the
  * queue may change between two calls.
+ *
+ * <p>Each method calls one function of the Windows spooler API ({@code winspool.drv}), named with
+ * the method, so that its access rights and meaning can be looked up in the platform's own
+ * documentation.
+ *
+ * <h2>Threads</h2>
+ *
+ * <p>Every method may be called from any thread, and from many threads at once. A printer handle
+ * may be used from any thread, but by one thread at a time: the platform documents printer handles
+ * as not safe for concurrent use, so callers that share one must synchronize their calls on it.
+ * Once it is passed to {@link #closePrinter}, no thread may use it again: on Windows a closed handle
+ * is freed memory, and a later {@link #openPrinter} may return the same value for another printer.
+ * No method waits for anything but the spooler, which may itself take a while for a printer on
+ * another machine.
+ *
+ * <h2>Example</h2>
+ *
+ * <pre>{@code
+ * String name = Pallomet.getDefaultPrinter();        // null: no default printer
+ * int printer = name == null ? 0 : Pallomet.openPrinter(name);
+ * if (printer != 0) {
+ *   try {
+ *     int jobs = Pallomet.getNumJobs(printer);        // -1: cannot be read
+ *     for (int position = 0; position < jobs; position++) {
+ *       int job = Pallomet.getJobID(printer, position);
+ *       if (job != 0) System.out.println(job + " " + Pallomet.getJobName(printer, job));
+ *     }
+ *   } finally {
+ *     Pallomet.closePrinter(printer);
+ *   }
+ * }
+ * }</pre>
+ *
+ * @since 1.0.0
  */
 public final class Pallomet {
   static {
@@ -137,6 +171,8 @@ public final class Pallomet {
    * {@link #openPrinter} with it opens that other printer; this method cannot tell, since the
    * platform makes the look-alike before it answers.
    *
+   * <p>Calls {@code GetDefaultPrinterA}, looked up in {@code winspool.drv} at each call.
+   *
    * @return the default printer's name, whatever its length; {@code null} when no default printer is
    *     set or the spooler cannot be asked
    */
@@ -144,6 +180,9 @@ public final class Pallomet {
 
   /**
    * Opens a printer by name.
+   *
+   * <p>Calls {@code OpenPrinterA} with no defaults, which asks for the access that using the printer
+   * needs ({@code PRINTER_ACCESS_USE}).
    *
    * @param name the printer's name; {@code null} gives 0
    * @return a nonzero printer handle, to be passed to {@link #closePrinter} when done; 0 when the
@@ -153,7 +192,10 @@ public final class Pallomet {
   public static native int openPrinter(String name);
 
   /**
-   * Ends a printer handle.
+   * Ends a printer handle. The handle may be used by no thread afterwards, whatever this returns;
+   * closing one handle twice is a use of freed memory on Windows.
+   *
+   * <p>Calls {@code ClosePrinter}.
    *
    * @param printer a handle from {@link #openPrinter}
    * @return {@code true} when the spooler closed it; {@code false} when it refused the handle
@@ -162,6 +204,8 @@ public final class Pallomet {
 
   /**
    * Reads an open printer's status word.
+   *
+   * <p>Calls {@code GetPrinterA} at level 2 and gives its {@code Status}.
    *
    * @param printer a handle from {@link #openPrinter}
    * @return the {@code PRINTER_STATUS_} bits, all 32 unchanged (negative when the top bit is set);
@@ -172,6 +216,8 @@ public final class Pallomet {
   /**
    * Counts the jobs queued at an open printer, at the moment of the call.
    *
+   * <p>Calls {@code GetPrinterA} at level 2 and gives its {@code cJobs}.
+   *
    * @param printer a handle from {@link #openPrinter}
    * @return the job count; -1 when the printer cannot be read
    */
@@ -179,6 +225,9 @@ public final class Pallomet {
 
   /**
    * Finds the job at a position in a printer's queue, as the queue stands at the moment of the call.
+   *
+   * <p>Calls {@code EnumJobsA} at level 1 for the one job at that position and gives its {@code
+   * JobId}.
    *
    * @param printer a handle from {@link #openPrinter}
    * @param position the position, counted from 0 at the head of the queue
@@ -194,6 +243,8 @@ public final class Pallomet {
    * come back as the platform's look-alike of it ("B&uuml;ro" as "Buro" under the Japanese code
    * page, say); this method cannot tell, since the platform makes the look-alike before it answers.
    *
+   * <p>Calls {@code GetJobA} at level 1 and gives its {@code pDocument}.
+   *
    * @param printer a handle from {@link #openPrinter}
    * @param job a job identifier from {@link #getJobID}
    * @return the document name, whatever its length; {@code null} when the job has none or cannot be
@@ -204,6 +255,8 @@ public final class Pallomet {
   /**
    * Reads a job's status word.
    *
+   * <p>Calls {@code GetJobA} at level 1 and gives its {@code Status}.
+   *
    * @param printer a handle from {@link #openPrinter}
    * @param job a job identifier from {@link #getJobID}
    * @return the {@code JOB_STATUS_} bits, all 32 unchanged; 0 when no bit is set and also when the
@@ -213,6 +266,9 @@ public final class Pallomet {
 
   /**
    * Gives a job a job-control command.
+   *
+   * <p>Calls {@code SetJobA} at level 0 with the command. Controlling another user's job needs the
+   * right to manage the printer's documents; without it the spooler refuses the command.
    *
    * @param printer a handle from {@link #openPrinter}
    * @param job a job identifier from {@link #getJobID}
