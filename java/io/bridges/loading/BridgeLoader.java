@@ -1,9 +1,9 @@
 package io.bridges.loading;
 
+import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.file.InvalidPathException;
-import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
@@ -129,15 +129,15 @@ public final class BridgeLoader {
   /** Loads the file that a property names; returns null, or why it did not load. */
   private static String loadNamed(String named) {
     try {
-      return loadFile(Paths.get(named).toAbsolutePath());
+      return loadFile(Paths.get(named).toAbsolutePath().toString());
     } catch (InvalidPathException e) {
       return describe(e);
     }
   }
 
-  private static String loadFile(Path file) {
+  private static String loadFile(String file) {
     try {
-      System.load(file.toString());
+      System.load(file);
       return null;
     } catch (UnsatisfiedLinkError e) {
       return e.getMessage();
@@ -154,13 +154,13 @@ public final class BridgeLoader {
       return "cannot read it: " + describe(e);
     }
     if (content == null) return "not in the jar";
-    Path copy;
+    File copy;
     try {
       copy = CopyCache.extract(content, file);
     } catch (IOException | RuntimeException e) {
       return "cannot extract it: " + describe(e);
     }
-    String cause = loadFile(copy);
+    String cause = loadFile(copy.getPath());
     return cause == null ? null : "extracted to " + copy + ", it does not load: " + cause;
   }
 
