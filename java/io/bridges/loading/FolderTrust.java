@@ -6,6 +6,7 @@ import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.nio.file.attribute.AclEntry;
 import java.nio.file.attribute.AclEntryFlag;
 import java.nio.file.attribute.AclEntryPermission;
@@ -17,6 +18,7 @@ import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
 import java.util.Collections;
 import java.util.EnumSet;
+import java.util.HashSet;
 import java.util.Set;
 
 /**
@@ -83,13 +85,28 @@ final class FolderTrust {
     AclFileAttributeView view = Files.getFileAttributeView(path, AclFileAttributeView.class, LinkOption.NOFOLLOW_LINKS);
     if (view == null) throw new IOException(folder + " has neither POSIX permissions nor an access list to check");
     checkOwner(folder, view.getOwner(), user);
-    for (AclEntry entry : view.getAcl()) {
-      if (entry.type() != AclEntryType.ALLOW || entry.flags().contains(AclEntryFlag.INHERIT_ONLY)) continue;
-      if (entry.principal().equals(user)) continue;
-      if (!Collections.disjoint(entry.permissions(), WRITING)) {
-        throw new IOException(folder + " is writable by " + entry.principal().getName() + ", not only by its owner");
+    // Those who may write to the user's profile (the system, administrators) may write here too.
+    Set<UserPrincipal> trusted = writers(Paths.get(System.getProperty("user.home")));
+    trusted.add(user);
+    for (UserPrincipal writer : writers(path)) {
+      if (!trusted.contains(writer)) {
+        throw new IOException(folder + " is writable by " + writer.getName() + ", not only by its owner");
       }
     }
+  }
+
+  /** The principals that the folder's access list lets change what it holds; none when it has no list. */
+  private static Set<UserPrincipal> writers(Path folder) throws IOException {
+    Set<UserPrincipal> writers = new HashSet<UserPrincipal>();
+    AclFileAttributeView view = Files.getFileAttributeView(folder, AclFileAttributeView.class, LinkOption.NOFOLLOW_LINKS);
+    if (view == null || !Files.isDirectory(folder)) return writers;
+    for (AclEntry entry : view.getAcl()) {
+      if (entry.type() == AclEntryType.ALLOW && !entry.flags().contains(AclEntryFlag.INHERIT_ONLY)
+          && !Collections.disjoint(entry.permissions(), WRITING)) {
+        writers.add(entry.principal());
+      }
+    }
+    return writers;
   }
 
   private static void checkOwner(File folder, UserPrincipal owner, UserPrincipal user) throws IOException {
