@@ -28,7 +28,7 @@ final class CopyCache {
   private static final int HASH_DIGITS = 16;
   // A damaged copy that another process has loaded or holds open cannot be replaced on Windows;
   // its replacement goes to the next folder.
-  static final int FOLDERS = 8;
+  private static final int FOLDERS = 8;
   // A file that another JVM reads for its check, or a virus scanner scans, is held only briefly.
   private static final int MOVE_TRIES = 6;
   private static final long MOVE_PAUSE_MS = 20;
@@ -61,10 +61,10 @@ final class CopyCache {
       }
     }
     throw new IOException("no copy folder of " + new File(version, hash) + " could take a good copy of " + file
-        + (last == null ? "" : "; the last failed with " + BridgeLoader.describe(last)));
+        + "; the last failed with " + BridgeLoader.describe(last));
   }
 
-  static String folderName(String hash, int i) {
+  private static String folderName(String hash, int i) {
     return i == 1 ? hash : hash + "-" + i;
   }
 
