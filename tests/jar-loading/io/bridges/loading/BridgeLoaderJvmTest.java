@@ -292,6 +292,7 @@ class BridgeLoaderJvmTest {
     "named outside the locale's encoding | InvalidPathException: Malformed input or input contains unmappable characters",
     "version folder is a link        | is not a folder",
     "hash folder of another user     | belongs to nobody, not to",
+    "no copy folder can take a copy  | could take a good copy of libKorrin.so; the last failed with",
   })
   void refusesACacheFolderItCannotTrust(String setUp, String cause) throws Exception {
     Path cache = temp.resolve("cache");
@@ -309,6 +310,11 @@ class BridgeLoaderJvmTest {
         Files.createDirectories(version, PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------")));
         String permissions = setUp.contains("group") ? "rwxrwx---" : setUp.contains("only") ? "rwx---rwx" : "rwxrwxrwx";
         Files.setPosixFilePermissions(version, PosixFilePermissions.fromString(permissions));
+        break;
+      case "no copy folder can take a copy":
+        for (int folder = 1; folder <= 8; folder++) {
+          Files.writeString(Files.createDirectories(copyIn(cache, "libKorrin.so", folder)).resolve("in the way"), "");
+        }
         break;
       case "named outside the locale's encoding":
         environment.put("LC_ALL", "C");
@@ -338,7 +344,7 @@ class BridgeLoaderJvmTest {
         "2. System.loadLibrary(\"Korrin\") on java.library.path=",
         "Setting korrin.library.path to the library's file loads that file instead.",
         "The bridges need a 32-bit Windows JVM; this JVM is os.name=Linux");
-    assertFalse(Files.exists(korrin), "a copy was placed in a folder that was refused");
+    assertFalse(Files.isRegularFile(korrin), "a copy was placed in a folder that was refused");
   }
 
   /** The jar's copy comes before java.library.path, which serves only when the cache cannot be used. */
