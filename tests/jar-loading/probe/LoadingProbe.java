@@ -23,7 +23,7 @@ public final class LoadingProbe {
     Set<String> mapped = new LinkedHashSet<>();
     for (String line : Files.readAllLines(Paths.get("/proc/self/maps"), StandardCharsets.UTF_8)) {
       int path = line.indexOf('/');
-      if (path >= 0 && (line.endsWith("/libPallomet.so") || line.endsWith("/libKorrin.so"))) {
+      if (path >= 0 && line.matches(".*/(libPallomet\\.so|libKorrin\\.so|Pallomet\\.dll|Korrin\\.dll)")) {
         mapped.add(line.substring(path));
       }
     }

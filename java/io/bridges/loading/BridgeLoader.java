@@ -1,9 +1,9 @@
 package io.bridges.loading;
 
+import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.file.InvalidPathException;
-import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
@@ -27,11 +27,20 @@ import java.util.Locale;
  * {@code %LOCALAPPDATA%\io.bridges} on Windows ({@code $XDG_CACHE_HOME/io.bridges} or {@code
  * ~/.cache/io.bridges} elsewhere). A copy goes to {@code <version>/<hash>/<file>} inside it, where
  * {@code <hash>} is the start of the copy's SHA-256: one copy per version and user, reused by every
- * later start while its content still matches. A copy is written under a temporary name beside its
- * place, read back, and then moved into place in one step, under a file lock, so that several JVMs
- * may start at once and a loaded copy is never written over. Where the file system has POSIX
+ * later start while its bytes are still the jar's. A copy is written under a temporary name beside its
+ * place, read back, and then moved into place in one step, under a file lock on the folder's {@code
+ * .lock}, so that several JVMs may start at once and a loaded copy is never written over. A damaged
+ * copy that cannot be replaced, as on Windows while another process has it loaded, gets its
+ * replacement in a folder of its own beside it, {@code <hash>-2} and on up to {@code <hash>-8}.
+ *
+ * <p>Java 8 to 16 hand a library's path to Windows in the ANSI code page. Where the JVM's {@code
+ * sun.jnu.encoding} cannot encode the usual folder, the cache is {@code
+ * %ProgramData%\io.bridges-<user>} instead, made the user's alone; where that cannot serve either,
+ * the error says so and names {@code bridges.cache.dir} as the fix. Where the file system has POSIX
  * permissions, the version and hash folders are made readable and writable by their owner only, and
- * they are used only while they belong to the user and nobody else can write to them.
+ * they are used only while they belong to the user and nobody else can write to them; under {@code
+ * %ProgramData%}, the folder's access list is checked the same way, and those who may write to the
+ * user's profile count as the user.
  *
  * <p>When no place loads the library, one {@link UnsatisfiedLinkError} names every place tried and
  * why each failed. On a JVM that is not a 32-bit Windows JVM it also says so, with the JVM's {@code
@@ -129,15 +138,15 @@ public final class BridgeLoader {
   /** Loads the file that a property names; returns null, or why it did not load. */
   private static String loadNamed(String named) {
     try {
-      return loadFile(Paths.get(named).toAbsolutePath());
+      return loadFile(Paths.get(named).toAbsolutePath().toString());
     } catch (InvalidPathException e) {
       return describe(e);
     }
   }
 
-  private static String loadFile(Path file) {
+  private static String loadFile(String file) {
     try {
-      System.load(file.toString());
+      System.load(file);
       return null;
     } catch (UnsatisfiedLinkError e) {
       return e.getMessage();
@@ -154,13 +163,13 @@ public final class BridgeLoader {
       return "cannot read it: " + describe(e);
     }
     if (content == null) return "not in the jar";
-    Path copy;
+    File copy;
     try {
       copy = CopyCache.extract(content, file);
     } catch (IOException | RuntimeException e) {
       return "cannot extract it: " + describe(e);
     }
-    String cause = loadFile(copy);
+    String cause = loadFile(copy.getPath());
     return cause == null ? null : "extracted to " + copy + ", it does not load: " + cause;
   }
 

@@ -1,112 +1,147 @@
 package io.bridges.loading;
 
 import java.io.ByteArrayOutputStream;
+import java.io.File;
+import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.RandomAccessFile;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
-import java.nio.file.LinkOption;
 import java.nio.file.Path;
-import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
-import java.nio.file.StandardOpenOption;
-import java.nio.file.attribute.PosixFileAttributes;
-import java.nio.file.attribute.PosixFilePermission;
-import java.nio.file.attribute.PosixFilePermissions;
-import java.nio.file.attribute.UserPrincipal;
-import java.security.MessageDigest;
-import java.security.NoSuchAlgorithmException;
-import java.util.EnumSet;
+import java.util.Arrays;
 
-/** The per-user cache of extracted library copies, as {@link BridgeLoader} describes it. */
+/**
+ * The per-user cache of extracted library copies, as {@link BridgeLoader} describes it.
+ *
+ * <p>A copy lives at {@code <cache>/<version>/<copy folder>/<file>}, where the copy folder is the
+ * start of the copy's SHA-256, or that followed by {@code -2} up to {@code -8} for replacements of a
+ * damaged copy that could not be moved aside. Each copy folder has a {@code .lock} file; a JVM holds
+ * the file lock on it while it checks and places the copy in that folder. A copy is only ever placed
+ * whole, by one move, so a JVM that finds the jar's bytes in a copy may load it without the lock.
+ */
 final class CopyCache {
-  private static final String CACHE_PROPERTY = "bridges.cache.dir";
   // Enough of the hash to tell two builds of one version apart.
   private static final int HASH_DIGITS = 16;
+  // A damaged copy that another process has loaded or holds open cannot be replaced on Windows;
+  // its replacement goes to the next folder.
+  private static final int FOLDERS = 8;
+  // A file that another JVM reads for its check, or a virus scanner scans, is held only briefly.
+  private static final int MOVE_TRIES = 6;
+  private static final long MOVE_PAUSE_MS = 20;
 
   private CopyCache() {}
 
-  /** Places a copy of the content in the cache, unless a matching one is there; returns its path. */
-  static Path extract(byte[] content, String file) throws IOException {
-    String hash = sha256(content);
-    Path folder = cacheFolder().resolve(version()).resolve(hash.substring(0, HASH_DIGITS));
-    Path copy = folder.resolve(file);
-    boolean posix = folder.getFileSystem().supportedFileAttributeViews().contains("posix");
-    if (!Files.isDirectory(folder)) {
-      if (posix) {
-        Files.createDirectories(folder, PosixFilePermissions.asFileAttribute(
-            EnumSet.of(PosixFilePermission.OWNER_READ, PosixFilePermission.OWNER_WRITE, PosixFilePermission.OWNER_EXECUTE)));
-      } else {
-        Files.createDirectories(folder);
+  /** Places a copy of the content in the cache, unless a matching one is there; returns its file. */
+  static File extract(byte[] content, String file) throws IOException {
+    CachePlace place = CachePlace.choose();
+    File version = new File(place.folder, version());
+    String hash = Sha256.hex(content).substring(0, HASH_DIGITS);
+    // The start that reuses a copy reads it and nothing else; it takes no lock.
+    for (int i = 1; i <= FOLDERS; i++) {
+      File copy = new File(new File(version, folderName(hash, i)), file);
+      if (!copy.exists()) break;
+      if (matches(copy, content)) {
+        checkFolders(place, version, copy.getParentFile());
+        return copy;
       }
     }
-    if (posix) {
-      checkOwnerOnly(folder.getParent());
-      checkOwnerOnly(folder);
+    IOException last = null;
+    for (int i = 1; i <= FOLDERS; i++) {
+      File folder = new File(version, folderName(hash, i));
+      if (!folder.isDirectory()) FolderTrust.create(folder);
+      checkFolders(place, version, folder);
+      try {
+        return placeLocked(folder, content, file);
+      } catch (IOException e) {
+        last = e;
+      }
     }
-    if (holds(copy, hash)) return copy;
-    FileChannel lock = FileChannel.open(folder.resolve(".lock"), StandardOpenOption.CREATE, StandardOpenOption.WRITE);
+    throw new IOException("no copy folder of " + new File(version, hash) + " could take a good copy of " + file
+        + "; the last failed with " + BridgeLoader.describe(last));
+  }
+
+  private static String folderName(String hash, int i) {
+    return i == 1 ? hash : hash + "-" + i;
+  }
+
+  private static void checkFolders(CachePlace place, File version, File folder) throws IOException {
+    if (place.shared) {
+      FolderTrust.check(place.folder);
+    } else if (File.separatorChar != '/') {
+      // Without POSIX permissions only a shared place is checked: the usual folder is in the
+      // user's profile, and reading its access list would cost every start NIO's classes.
+      return;
+    }
+    FolderTrust.check(version);
+    FolderTrust.check(folder);
+  }
+
+  /** Under the folder's lock: the copy there if it matches, or else a new one. */
+  private static File placeLocked(File folder, byte[] content, String file) throws IOException {
+    File copy = new File(folder, file);
+    RandomAccessFile lockFile = new RandomAccessFile(new File(folder, ".lock"), "rw");
     try {
-      FileLock held = lock.lock();
+      FileChannel channel = lockFile.getChannel();
+      FileLock held = channel.lock();
       try {
         // Another JVM may have placed it while this one waited.
-        if (holds(copy, hash)) return copy;
-        Path part = folder.resolve(file + ".part");
+        if (matches(copy, content)) return copy;
+        Path part = new File(folder, file + ".part").toPath();
         try {
           Files.write(part, content);
-          if (!holds(part, hash)) throw new IOException(part + " reads back other than written");
-          Files.move(part, copy, StandardCopyOption.ATOMIC_MOVE);
+          if (!matches(part.toFile(), content)) throw new IOException(part + " reads back other than written");
+          move(part, copy, content);
+          return copy;
         } finally {
-          Files.deleteIfExists(part);
+          try {
+            Files.deleteIfExists(part);
+          } catch (IOException e) {
+            // Left for the next JVM that places a copy here, which writes over it.
+          }
         }
       } finally {
         held.release();
       }
     } finally {
-      lock.close();
-    }
-    if (!holds(copy, hash)) throw new IOException(copy + " changed after it was placed");
-    return copy;
-  }
-
-  /** Refuses a folder that is not the user's own, or that others can write to. */
-  private static void checkOwnerOnly(Path folder) throws IOException {
-    PosixFileAttributes attributes = Files.readAttributes(folder, PosixFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
-    if (!attributes.isDirectory()) throw new IOException(folder + " is not a folder");
-    UserPrincipal user = folder.getFileSystem().getUserPrincipalLookupService()
-        .lookupPrincipalByName(System.getProperty("user.name"));
-    if (!attributes.owner().equals(user)) {
-      throw new IOException(folder + " belongs to " + attributes.owner().getName() + ", not to " + user.getName());
-    }
-    if (attributes.permissions().contains(PosixFilePermission.GROUP_WRITE)
-        || attributes.permissions().contains(PosixFilePermission.OTHERS_WRITE)) {
-      throw new IOException(folder + " is writable by others than its owner");
+      lockFile.close();
     }
   }
 
-  private static boolean holds(Path file, String hash) {
+  /** Moves the part over the copy, trying again a few times while the copy is held. */
+  private static void move(Path part, File copy, byte[] content) throws IOException {
+    for (int attempt = 1; ; attempt++) {
+      try {
+        Files.move(part, copy.toPath(), StandardCopyOption.ATOMIC_MOVE);
+        if (matches(copy, content)) return;
+        throw new IOException(copy + " changed after it was placed");
+      } catch (IOException e) {
+        if (attempt == MOVE_TRIES) throw e;
+      }
+      try {
+        Thread.sleep(MOVE_PAUSE_MS * attempt);
+      } catch (InterruptedException e) {
+        Thread.currentThread().interrupt();
+        throw new IOException("interrupted while " + copy + " was held", e);
+      }
+    }
+  }
+
+  private static boolean matches(File file, byte[] content) {
+    if (!file.isFile() || file.length() != content.length) return false;
     try {
-      return Files.isRegularFile(file, LinkOption.NOFOLLOW_LINKS) && sha256(Files.readAllBytes(file)).equals(hash);
+      InputStream in = new FileInputStream(file);
+      try {
+        return Arrays.equals(readAll(in), content);
+      } finally {
+        in.close();
+      }
     } catch (IOException e) {
       return false;
     }
-  }
-
-  private static Path cacheFolder() {
-    String named = System.getProperty(CACHE_PROPERTY);
-    if (named != null) return Paths.get(named).toAbsolutePath();
-    String home = System.getProperty("user.home");
-    Path base;
-    if (System.getProperty("os.name", "").startsWith("Windows")) {
-      String local = System.getenv("LOCALAPPDATA");
-      base = local != null && !local.isEmpty() ? Paths.get(local) : Paths.get(home, "AppData", "Local");
-    } else {
-      String cache = System.getenv("XDG_CACHE_HOME");
-      base = cache != null && cache.startsWith("/") ? Paths.get(cache) : Paths.get(home, ".cache");
-    }
-    return base.resolve("io.bridges");
   }
 
   /** The release's version, which the build puts beside this class; a folder name either way. */
@@ -125,18 +160,5 @@ final class CopyCache {
     byte[] buffer = new byte[8192];
     for (int n; (n = in.read(buffer)) != -1; ) out.write(buffer, 0, n);
     return out.toByteArray();
-  }
-
-  private static String sha256(byte[] content) {
-    byte[] digest;
-    try {
-      digest = MessageDigest.getInstance("SHA-256").digest(content);
-    } catch (NoSuchAlgorithmException e) {
-      // Every Java platform has SHA-256.
-      throw new IllegalStateException(e);
-    }
-    StringBuilder hex = new StringBuilder();
-    for (byte b : digest) hex.append(String.format("%02x", b & 0xff));
-    return hex.toString();
   }
 }
