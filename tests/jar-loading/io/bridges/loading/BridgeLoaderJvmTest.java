@@ -470,4 +470,16 @@ class BridgeLoaderJvmTest {
           + ", java.home=/some/jvm.", note);
     }
   }
+
+  @Test
+  void hashesAsTheJdkDoesAcrossBlockBoundaries() throws Exception {
+    // Lengths around the 64-byte block and the 56-byte mark where the length spills into a block of its own.
+    byte[] data = new byte[300];
+    new java.util.Random(7).nextBytes(data);
+    MessageDigest jdk = MessageDigest.getInstance("SHA-256");
+    for (int length = 0; length <= data.length; length++) {
+      byte[] message = java.util.Arrays.copyOf(data, length);
+      assertEquals(HexFormat.of().formatHex(jdk.digest(message)), Sha256.hex(message), "length " + length);
+    }
+  }
 }
