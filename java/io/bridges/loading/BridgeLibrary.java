@@ -48,10 +48,13 @@ import java.nio.file.Path;
  * each failed; on a JVM that is not a 32-bit Windows JVM it starts by saying so. Loading the class
  * again then throws {@link NoClassDefFoundError}; {@link #available()} answers without either.
  *
- * <p>Under a security manager the loader's file work runs with the jar's own permissions: grant the
- * jar read access to the library's file (and read, write and delete in the cache folder, and
- * {@code RuntimePermission "loadLibrary.*"}); a denial ends in the same {@link
- * UnsatisfiedLinkError}, naming the permission.
+ * <p>Under a security manager the loader's file work runs with the jar's own permissions, not the
+ * caller's. The jar needs {@code PropertyPermission "*" "read"}, {@code RuntimePermission
+ * "getenv.*"} and {@code "loadLibrary.*"}, {@code FilePermission} to read, write and delete in the
+ * cache folder (only to read the library's file with extraction off), and where the file system has
+ * POSIX permissions {@code RuntimePermission "accessUserInformation"} and {@code
+ * "lookupUserInformation"}. A denial ends in the same {@link UnsatisfiedLinkError}, naming the
+ * permission.
  *
  * <p>A JVM lets one class loader at a time load a native library. Where several class loaders load
  * the bridges jar (plugins, application servers, hot reload), only the first loads the libraries;
