@@ -4,7 +4,6 @@ import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.PrintStream;
-import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -175,7 +174,8 @@ final class BridgeLoader {
       tried.add(place + ": " + describe(e));
       return null;
     }
-    if (Files.isDirectory(path)) {
+    // java.io.File: a start with the properties set loads no file-attribute classes.
+    if (path.toFile().isDirectory()) {
       path = path.resolve(file);
       place = "the folder that " + pathProperty + " names, " + named + ", its " + file;
     }
@@ -229,7 +229,7 @@ final class BridgeLoader {
       } catch (InvalidPathException e) {
         continue;
       }
-      if (!Files.isRegularFile(candidate)) continue;
+      if (!candidate.toFile().isFile()) continue;
       found = true;
       Path loaded = load(candidate, "the file in java.library.path " + candidate, platform, tried);
       if (loaded != null) return loaded;
@@ -256,7 +256,7 @@ final class BridgeLoader {
           + " native library: put the bridges jar on a class loader that the others share, such as the"
           + " application's class path, rather than in each of them.\n     " + message;
     }
-    if (!Files.exists(file)) return "there is no such file";
+    if (!file.toFile().exists()) return "there is no such file";
     String kind = LibraryFile.kind(file);
     String expected = LibraryFile.expectedKind(platform);
     if (kind != null && !kind.equals(expected)) return "it is " + kind + ", not " + expected + ".\n     " + message;

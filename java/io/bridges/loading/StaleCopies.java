@@ -1,5 +1,6 @@
 package io.bridges.loading;
 
+import java.io.File;
 import java.io.IOException;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
@@ -10,18 +11,17 @@ import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
-import java.nio.file.attribute.FileTime;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.concurrent.TimeUnit;
 
 /**
  * What a start does beside loading a copy from the cache: it marks the copy as used and in use, and
  * removes the copies that older versions left behind.
  *
- * <p>A copy folder's modification time is when a start last used it. A JVM holds a shared lock on
- * each copy it has loaded for as long as it runs, so that no other JVM takes the copy for unused.
- * The extraction lock ({@code .lock}) tells that a JVM is writing into a folder.
+ * <p>A copy folder's modification time is when a start last used it. A copy that a JVM has loaded
+ * is in use for as long as that JVM runs: Windows refuses to open it for writing, and elsewhere the
+ * JVM holds a shared lock on it. The extraction lock ({@code .lock}) tells that a JVM is writing
+ * into a folder.
  */
 final class StaleCopies {
   static final long UNUSED_DAYS = 30;
@@ -35,18 +35,20 @@ final class StaleCopies {
 
   /** After {@code copy}, at {@code <cache>/<version>/<folder>/<file>}, has loaded. */
   static synchronized void afterLoading(Path copy) {
-    Path folder = copy.getParent();
-    try {
-      Files.setLastModifiedTime(folder, FileTime.fromMillis(System.currentTimeMillis()));
-    } catch (IOException e) {
-      // A copy that cannot be marked may be taken for unused in a month: it is extracted again then.
-    }
-    holdShared(copy);
+    // java.io.File where it will do: a start that reuses its copies loads no further classes.
+    File folder = copy.getParent().toFile();
+    long now = System.currentTimeMillis();
+    // A copy that cannot be marked may be taken for unused in a month: it is extracted again then.
+    folder.setLastModified(now);
+    // Windows keeps a loaded DLL from being written or deleted; elsewhere a lock says it is in use.
+    if (!File.separator.equals("\\")) holdShared(copy);
     if (swept) return;
     swept = true;
-    Path versionFolder = folder.getParent();
-    int[] ours = version(versionFolder.getFileName().toString());
-    if (ours != null) sweep(versionFolder.getParent(), ours, System.currentTimeMillis() - TimeUnit.DAYS.toMillis(UNUSED_DAYS));
+    File versionFolder = folder.getParentFile();
+    String[] versions = versionFolder.getParentFile().list();
+    if (versions == null || versions.length < 2) return;
+    int[] ours = version(versionFolder.getName());
+    if (ours != null) sweep(versionFolder.getParentFile().toPath(), ours, now - UNUSED_DAYS * 24 * 60 * 60 * 1000);
   }
 
   private static void holdShared(Path copy) {
@@ -156,10 +158,14 @@ final class StaleCopies {
 
   /** A version folder's name as numbers, or null when it is not a version such as 1.0.0. */
   static int[] version(String name) {
-    if (!name.matches("[0-9]{1,9}(\\.[0-9]{1,9})*")) return null;
-    String[] parts = name.split("\\.");
+    String[] parts = name.split("\\.", -1);
     int[] numbers = new int[parts.length];
-    for (int i = 0; i < parts.length; i++) numbers[i] = Integer.parseInt(parts[i]);
+    for (int i = 0; i < parts.length; i++) {
+      String part = parts[i];
+      if (part.isEmpty() || part.length() > 9) return null;
+      for (int j = 0; j < part.length(); j++) if (part.charAt(j) < '0' || part.charAt(j) > '9') return null;
+      numbers[i] = Integer.parseInt(part);
+    }
     return numbers;
   }
 
