@@ -213,7 +213,12 @@ final class BridgeLoader {
       return null;
     }
     Path loaded = load(copy, "the jar's copy " + resource + ", extracted to " + copy, platform, tried);
-    if (loaded != null) StaleCopies.afterLoading(loaded);
+    if (loaded == null) return null;
+    try {
+      StaleCopies.afterLoading(loaded);
+    } catch (RuntimeException e) {
+      // The library is loaded: housekeeping that a policy forbids, or that fails, must not undo that.
+    }
     return loaded;
   }
 
