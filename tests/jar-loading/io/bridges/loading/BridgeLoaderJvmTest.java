@@ -27,6 +27,7 @@ import java.security.MessageDigest;
 import java.time.Instant;
 import java.time.temporal.ChronoUnit;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.HexFormat;
 import java.util.List;
 import java.util.Map;
@@ -361,6 +362,56 @@ class BridgeLoaderJvmTest {
     headers.putShort(0x44, (short) machine).putShort(0x54, (short) 0xe0);
     headers.putShort(0x56, (short) (dll ? 0x2102 : 0x0102)).putShort(0x58, (short) magic);
     return headers.array();
+  }
+
+  /**
+   * A 32-bit DLL whose only section holds a version resource of 1.2.3.4, laid out as a linker lays
+   * one out: file offset 0x200 is address 0x1000.
+   */
+  private static ByteBuffer dllWithVersion() {
+    ByteBuffer dll = ByteBuffer.wrap(peHeaders(0x10b, 0x14c, true)).order(ByteOrder.LITTLE_ENDIAN);
+    dll = ByteBuffer.allocate(0x2b4).order(ByteOrder.LITTLE_ENDIAN).put(dll.array(), 0, 0x200);
+    dll.putShort(0x46, (short) 1).putInt(0xb4, 16).putInt(0xc8, 0x1000).putInt(0xcc, 0xb4);
+    dll.put(0x138, (byte) '.').putInt(0x140, 0xb4).putInt(0x144, 0x1000).putInt(0x148, 0xb4).putInt(0x14c, 0x200);
+    // Type 16 (RT_VERSION), name 1, language 0x409, then the data entry.
+    dll.putShort(0x20e, (short) 1).putInt(0x210, 16).putInt(0x214, 0x80000018);
+    dll.putShort(0x226, (short) 1).putInt(0x228, 1).putInt(0x22c, 0x80000030);
+    dll.putShort(0x23e, (short) 1).putInt(0x240, 0x409).putInt(0x244, 0x48);
+    dll.putInt(0x248, 0x1058).putInt(0x24c, 92);
+    dll.putShort(0x258, (short) 92).putShort(0x25a, (short) 52);
+    for (int i = 0; i < "VS_VERSION_INFO".length(); i++) dll.putChar(0x25e + 2 * i, "VS_VERSION_INFO".charAt(i));
+    dll.putInt(0x280, 0xFEEF04BD).putInt(0x284, 0x10000).putInt(0x288, 0x00010002).putInt(0x28c, 0x00030004);
+    return dll;
+  }
+
+  /** DLLs, whole or damaged as the row says, and the version that the loader reads from each. */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', nullValues = "none", value = {
+    "whole                              | 1.2.3.4",
+    "no version resource, a manifest    | none",
+    "resource address in no section     | none",
+    "subfolder beyond the file          | none",
+    "data entry beyond the file         | none",
+    "other key                          | none",
+    "no fixed file information          | none",
+    "cut short of the fixed information | none",
+  })
+  void readsTheVersionResource(String damage, String version) throws Exception {
+    ByteBuffer dll = dllWithVersion();
+    switch (damage) {
+      case "whole" -> {}
+      case "no version resource, a manifest" -> dll.putInt(0x210, 24);
+      case "resource address in no section" -> dll.putInt(0xc8, 0x3000);
+      case "subfolder beyond the file" -> dll.putInt(0x214, 0x8000f000);
+      case "data entry beyond the file" -> dll.putInt(0x248, 0x9000);
+      case "other key" -> dll.putChar(0x25e, 'W');
+      case "no fixed file information" -> dll.putInt(0x280, 0);
+      case "cut short of the fixed information" -> dll = ByteBuffer.wrap(Arrays.copyOf(dll.array(), 0x28f));
+      default -> throw new AssertionError(damage);
+    }
+    Path file = Files.write(temp.resolve("Some.dll"), dll.array());
+    assertEquals(version, LibraryFile.version(file));
+    assertEquals("a 32-bit Windows DLL (x86)", LibraryFile.kind(file));
   }
 
   /**
