@@ -162,13 +162,19 @@ class BridgeLoaderJvmTest {
   void extractsIntoTheUsersCacheOnceThenReusesTheCopy() throws Exception {
     Path cache = home.resolve("io.bridges");
     Path[] copies = copiesIn(cache);
-    run().assertLoaded(copies);
+    // Asked before either class is loaded, the loader loads both and says so.
+    Run run = run("-Dprobe.available=true").assertLoaded(copies);
+    assertTrue(run.out().startsWith("available true\n"), run.out());
     assertPlaced(cache);
     assertEquals(Set.of(VERSION), names(cache));
     Object first = identity(copies[0]);
 
+    // A start marks the copies it uses, so that no newer version's start takes them for unused.
+    Files.setLastModifiedTime(copies[0].getParent(), FileTime.from(Instant.now().minus(40, ChronoUnit.DAYS)));
+    Instant second = Instant.now().minusSeconds(2);
     run().assertLoaded(copies);
     assertEquals(first, identity(copies[0]), "the second start rewrote the copy");
+    assertTrue(Files.getLastModifiedTime(copies[0].getParent()).toInstant().isAfter(second), "the copy is not marked used");
   }
 
   @ParameterizedTest
