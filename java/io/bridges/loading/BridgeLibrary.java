@@ -70,7 +70,9 @@ public enum BridgeLibrary {
 
   private final String library;
   private final String pathProperty;
-  // Guarded by this: the file loaded, or why nothing loaded; both null until the first attempt.
+  // Not the constant itself, which any caller may lock.
+  private final Object lock = new Object();
+  // Guarded by lock: the file loaded, or why nothing loaded; both null until the first attempt.
   private Path file;
   private String failure;
 
@@ -105,17 +107,19 @@ public enum BridgeLibrary {
    * @throws UnsatisfiedLinkError when no place loads it; its message names every place tried, with
    *     the cause of each. Each later call throws it again without trying anew.
    */
-  public synchronized void load() {
-    if (file != null) return;
-    if (failure == null) {
-      try {
-        file = BridgeLoader.load(library, pathProperty);
-        return;
-      } catch (UnsatisfiedLinkError e) {
-        failure = e.getMessage();
+  public void load() {
+    synchronized (lock) {
+      if (file != null) return;
+      if (failure == null) {
+        try {
+          file = BridgeLoader.load(library, pathProperty);
+          return;
+        } catch (UnsatisfiedLinkError e) {
+          failure = e.getMessage();
+        }
       }
+      throw new UnsatisfiedLinkError(failure);
     }
-    throw new UnsatisfiedLinkError(failure);
   }
 
   /**
@@ -123,8 +127,10 @@ public enum BridgeLibrary {
    *
    * @return its absolute path, or null while the library is not loaded
    */
-  public synchronized Path file() {
-    return file;
+  public Path file() {
+    synchronized (lock) {
+      return file;
+    }
   }
 
   /**
