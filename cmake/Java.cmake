@@ -9,11 +9,14 @@ add_jar(bridges
   SOURCES
     ${PROJECT_SOURCE_DIR}/java/pallomet/Pallomet.java
     ${PROJECT_SOURCE_DIR}/java/korrin/Korrin.java
+    ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/BridgeLibrary.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/BridgeLoader.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/CachePlace.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/CopyCache.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/FolderTrust.java
+    ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/LibraryFile.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/Sha256.java
+    ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/StaleCopies.java
   GENERATE_NATIVE_HEADERS bridge-jni-headers DESTINATION ${PROJECT_BINARY_DIR}/jni-headers)
 unset(CMAKE_JAVA_COMPILE_FLAGS)
 

@@ -1,13 +1,14 @@
 package korrin;
 
-import io.bridges.loading.BridgeLoader;
+import io.bridges.loading.BridgeLibrary;
 
 /**
  * Direct access to the Windows window manager.
  *
  * <p>Loading this class loads the native library {@code Korrin} ("Korrin.dll", a 32-bit Windows
- * DLL): from the file that the system property {@code korrin.library.path} names when it is set,
- * else from the jar's own copy, else from {@code java.library.path} (see {@link BridgeLoader}).
+ * DLL): from the file or folder that the system property {@code korrin.library.path} names when it
+ * is set, else from the jar's own copy, else from {@code java.library.path} (see {@link
+ * BridgeLibrary}, which also tells whether the library loads here without this class failing).
  * Every method is one window-manager request: it throws nothing of its own and reports failure only
  * through its failure value, given with each method. A window handle is a Java int holding the
  * handle's 32 bits unchanged; it may be negative. Handles are never checked here: whatever value is
@@ -47,7 +48,7 @@ import io.bridges.loading.BridgeLoader;
  */
 public final class Korrin {
   static {
-    BridgeLoader.load("Korrin", "korrin.library.path");
+    BridgeLibrary.KORRIN.load();
   }
 
   private Korrin() {}

@@ -1,13 +1,14 @@
 package pallomet;
 
-import io.bridges.loading.BridgeLoader;
+import io.bridges.loading.BridgeLibrary;
 
 /**
  * Direct access to the Windows print spooler.
  *
  * <p>Loading this class loads the native library {@code Pallomet} ("Pallomet.dll", a 32-bit Windows
- * DLL): from the file that the system property {@code pallomet.library.path} names when it is set,
- * else from the jar's own copy, else from {@code java.library.path} (see {@link BridgeLoader}).
+ * DLL): from the file or folder that the system property {@code pallomet.library.path} names when it
+ * is set, else from the jar's own copy, else from {@code java.library.path} (see {@link
+ * BridgeLibrary}, which also tells whether the library loads here without this class failing).
  * Every method is one spooler request: it throws nothing of its own and reports failure only
  * through its failure value, given with each method. A printer handle comes from {@link
  * #openPrinter} and is owned by the caller until it is passed to {@link #closePrinter}; after that
@@ -50,7 +51,7 @@ import io.bridges.loading.BridgeLoader;
  */
 public final class Pallomet {
   static {
-    BridgeLoader.load("Pallomet", "pallomet.library.path");
+    BridgeLibrary.PALLOMET.load();
   }
 
   private Pallomet() {}

@@ -1,5 +1,8 @@
 package probe;
 
+import io.bridges.loading.BridgeLibrary;
+import java.net.URL;
+import java.net.URLClassLoader;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Paths;
@@ -10,7 +13,12 @@ import pallomet.Pallomet;
 
 /**
  * Loads both bridge classes as an application does and calls one method of each; then prints every
- * bridge library file that the process has mapped, one "mapped PATH" line each.
+ * bridge library file that the process has mapped, one "mapped PATH" line each, and what the loader
+ * tells of each library, one "loaded NAME FILE VERSION" line each.
+ *
+ * <p>With -Dprobe.available=true it first prints "available true" or "available false", as the
+ * loader answers before either class is loaded. With -Dprobe.secondLoader=JAR it then loads Korrin
+ * again through a class loader of its own over that jar.
  */
 public final class LoadingProbe {
   private LoadingProbe() {}
@@ -18,6 +26,7 @@ public final class LoadingProbe {
   public static void main(String[] args) throws Exception {
     // The stand-in plays the platform's own libraries, which are loaded before a bridge is.
     System.load(args[0]);
+    if (Boolean.getBoolean("probe.available")) System.out.println("available " + BridgeLibrary.available());
     Korrin.findWindow("no window has this class");
     Pallomet.getDefaultPrinter();
     Set<String> mapped = new LinkedHashSet<>();
@@ -28,5 +37,14 @@ public final class LoadingProbe {
       }
     }
     for (String path : mapped) System.out.println("mapped " + path);
+    for (BridgeLibrary library : BridgeLibrary.values()) {
+      System.out.println("loaded " + library + " " + library.file() + " " + library.version());
+    }
+    String jar = System.getProperty("probe.secondLoader");
+    if (jar != null) {
+      try (URLClassLoader second = new URLClassLoader(new URL[] {Paths.get(jar).toUri().toURL()}, null)) {
+        Class.forName("korrin.Korrin", true, second);
+      }
+    }
   }
 }

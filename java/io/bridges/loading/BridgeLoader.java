@@ -3,97 +3,120 @@ package io.bridges.loading;
 import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.PrintStream;
 import java.nio.file.InvalidPathException;
+import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.security.AccessControlException;
+import java.security.AccessController;
+import java.security.PrivilegedAction;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
+import java.util.regex.Pattern;
 
 /**
- * Loads the native library of a bridge class. The static initializers of {@code pallomet.Pallomet}
- * and {@code korrin.Korrin} call it; an application has no need to.
- *
- * <p>A library is looked for in this order, and the first place that loads it ends the search:
- *
- * <ol>
- *   <li>the file that the library's system property names ({@code pallomet.library.path} or {@code
- *       korrin.library.path}); while it is set, nothing else is tried;
- *   <li>the jar's own copy, under {@code META-INF/native/win32-x86/}, extracted into a per-user cache
- *       folder and loaded from there;
- *   <li>{@link System#loadLibrary}, which searches {@code java.library.path}.
- * </ol>
- *
- * <p>The cache folder is the one that the system property {@code bridges.cache.dir} names, or else
- * {@code %LOCALAPPDATA%\io.bridges} on Windows ({@code $XDG_CACHE_HOME/io.bridges} or {@code
- * ~/.cache/io.bridges} elsewhere). A copy goes to {@code <version>/<hash>/<file>} inside it, where
- * {@code <hash>} is the start of the copy's SHA-256: one copy per version and user, reused by every
- * later start while its bytes are still the jar's. A copy is written under a temporary name beside its
- * place, read back, and then moved into place in one step, under a file lock on the folder's {@code
- * .lock}, so that several JVMs may start at once and a loaded copy is never written over. A damaged
- * copy that cannot be replaced, as on Windows while another process has it loaded, gets its
- * replacement in a folder of its own beside it, {@code <hash>-2} and on up to {@code <hash>-8}.
- *
- * <p>Java 8 to 16 hand a library's path to Windows in the ANSI code page. Where the JVM's {@code
- * sun.jnu.encoding} cannot encode the usual folder, the cache is {@code
- * %ProgramData%\io.bridges-<user>} instead, made the user's alone; where that cannot serve either,
- * the error says so and names {@code bridges.cache.dir} as the fix. Where the file system has POSIX
- * permissions, the version and hash folders are made readable and writable by their owner only, and
- * they are used only while they belong to the user and nobody else can write to them; under {@code
- * %ProgramData%}, the folder's access list is checked the same way, and those who may write to the
- * user's profile count as the user.
- *
- * <p>When no place loads the library, one {@link UnsatisfiedLinkError} names every place tried and
- * why each failed. On a JVM that is not a 32-bit Windows JVM it also says so, with the JVM's {@code
- * os.name}, {@code os.arch} and {@code java.home}.
+ * The search for a bridge's native library, in the order and with the errors that {@link
+ * BridgeLibrary} gives; {@link BridgeLibrary#load} calls it.
  */
-public final class BridgeLoader {
+final class BridgeLoader {
   private static final String WINDOWS_X86 = "win32-x86";
+  private static final String EXTRACT_PROPERTY = "bridges.extract";
+  private static final String DEBUG_PROPERTY = "bridges.debug.load";
+  // The words of every JVM from Java 8 on when another class loader holds the library.
+  private static final String OTHER_CLASS_LOADER = "already loaded in another classloader";
 
   private BridgeLoader() {}
 
   /**
-   * Loads a bridge's native library from the first place that has it, as the class comment gives.
+   * Loads a bridge's native library from the first place that has it.
    *
    * @param library the library's name without prefix or suffix, such as {@code "Pallomet"}
-   * @param pathProperty the system property that may name the library's file, such as {@code
-   *     "pallomet.library.path"}
+   * @param pathProperty the system property that may name the library's file or folder, such as
+   *     {@code "pallomet.library.path"}
+   * @return the file loaded, as an absolute path
    * @throws UnsatisfiedLinkError when no place loads the library; its message names every place
    *     tried, with the cause of each
    */
-  public static void load(String library, String pathProperty) {
+  static File load(final String library, final String pathProperty) {
+    try {
+      // Under a security manager the jar's own permissions decide, not the application's.
+      return AccessController.doPrivileged(new PrivilegedAction<File>() {
+        @Override
+        public File run() {
+          return search(library, pathProperty);
+        }
+      });
+    } catch (AccessControlException e) {
+      throw new UnsatisfiedLinkError("Cannot load the native library " + library
+          + ": the security manager denies the bridges jar " + e.getPermission()
+          + "; grant it in the policy for the jar's code base.");
+    } catch (RuntimeException e) {
+      // A class's static initializer must end in the documented error, never in another.
+      throw new UnsatisfiedLinkError("Cannot load the native library " + library + ": " + describe(e));
+    }
+  }
+
+  private static File search(String library, String pathProperty) {
     String osName = System.getProperty("os.name", "");
     String osArch = System.getProperty("os.arch", "");
     String platform = platform(osName, osArch);
     String file = platform == null ? System.mapLibraryName(library) : fileName(platform, library);
-    List<String> tried = new ArrayList<String>();
+    Attempts tried = new Attempts(library, Boolean.parseBoolean(System.getProperty(DEBUG_PROPERTY)) ? System.err : null);
     String named = System.getProperty(pathProperty);
+    File loaded;
     if (named != null) {
-      String cause = loadNamed(named);
-      if (cause == null) return;
-      tried.add("the file that " + pathProperty + " names, " + named + ": " + cause);
+      loaded = loadNamed(named, pathProperty, file, platform, tried);
     } else {
-      String cause = loadJarCopy(platform, file);
-      if (cause == null) return;
-      tried.add("the jar's copy" + (platform == null ? "" : " " + resource(platform, file)) + ": " + cause);
-      try {
-        System.loadLibrary(library);
-        return;
-      } catch (UnsatisfiedLinkError e) {
-        tried.add("System.loadLibrary(\"" + library + "\") on java.library.path="
-            + System.getProperty("java.library.path") + ": " + e.getMessage());
-      }
+      loaded = loadJarCopy(platform, file, tried);
+      if (loaded == null) loaded = loadFromLibraryPath(file, platform, tried);
     }
-    StringBuilder text = new StringBuilder();
-    text.append("Cannot load the native library ").append(library).append(" (").append(file).append("). Tried:");
-    for (int i = 0; i < tried.size(); i++) {
-      text.append("\n  ").append(i + 1).append(". ").append(tried.get(i));
+    if (loaded != null) {
+      tried.loaded(loaded);
+      return loaded;
     }
-    text.append('\n').append(named != null
-        ? "Nothing else is tried while " + pathProperty + " is set."
-        : "Setting " + pathProperty + " to the library's file loads that file instead.");
+    boolean served = WINDOWS_X86.equals(platform)
+        || platform != null && BridgeLoader.class.getResource("/" + resource(platform, file)) != null;
     String note = platformNote(osName, osArch, System.getProperty("java.home"));
-    if (note != null) text.append('\n').append(note);
+    StringBuilder text = new StringBuilder();
+    // Where no build of the library can load, that is the news; the places tried are detail.
+    if (note != null && !served) text.append(note).append('\n');
+    text.append("Cannot load the native library ").append(library).append(" (").append(file).append("). Tried:");
+    tried.appendTo(text);
+    if (named != null) {
+      text.append("\nNothing else is tried while ").append(pathProperty).append(" is set.");
+    } else if (served) {
+      text.append("\nSetting ").append(pathProperty).append(" to the library's file loads that file instead.");
+    }
+    if (note != null && served) text.append('\n').append(note);
     throw new UnsatisfiedLinkError(text.toString());
+  }
+
+  /** The places tried, each with why it failed; printed as they come when debugging is on. */
+  private static final class Attempts {
+    private final String library;
+    private final PrintStream debug;
+    private final List<String> causes = new ArrayList<String>();
+
+    Attempts(String library, PrintStream debug) {
+      this.library = library;
+      this.debug = debug;
+    }
+
+    void add(String place) {
+      causes.add(place);
+      if (debug != null) debug.println("bridges: " + library + " not loaded from " + place);
+    }
+
+    void loaded(File file) {
+      if (debug == null) return;
+      String version = LibraryFile.version(file.toPath());
+      debug.println("bridges: " + library + " loaded from " + file + (version == null ? "" : ", version " + version));
+    }
+
+    void appendTo(StringBuilder text) {
+      for (int i = 0; i < causes.size(); i++) text.append("\n  ").append(i + 1).append(". ").append(causes.get(i));
+    }
   }
 
   /**
@@ -135,46 +158,118 @@ public final class BridgeLoader {
     return "META-INF/native/" + platform + "/" + file;
   }
 
-  /** Loads the file that a property names; returns null, or why it did not load. */
-  private static String loadNamed(String named) {
-    try {
-      return loadFile(Paths.get(named).toAbsolutePath().toString());
-    } catch (InvalidPathException e) {
-      return describe(e);
-    }
-  }
-
-  private static String loadFile(String file) {
-    try {
-      System.load(file);
+  /** Loads the file, or the library's file in the folder, that a property names. */
+  private static File loadNamed(String named, String pathProperty, String file, String platform, Attempts tried) {
+    String place = "the file that " + pathProperty + " names, " + named;
+    if (named.trim().isEmpty()) {
+      // An empty path would be the working folder: never a place to load from unasked.
+      tried.add("the file that " + pathProperty + " names: none, it is set but empty;"
+          + " give the library's file or its folder, or leave it unset");
       return null;
-    } catch (UnsatisfiedLinkError e) {
-      return e.getMessage();
     }
+    Path path;
+    try {
+      path = Paths.get(named).toAbsolutePath();
+    } catch (InvalidPathException e) {
+      tried.add(place + ": " + describe(e));
+      return null;
+    }
+    // java.io.File: a start with the properties set loads no file-attribute classes.
+    if (path.toFile().isDirectory()) {
+      path = path.resolve(file);
+      place = "the folder that " + pathProperty + " names, " + named + ", its " + file;
+    }
+    return load(path.toFile(), place, platform, tried);
   }
 
-  /** Extracts and loads the jar's copy; returns null, or why it did not load. */
-  private static String loadJarCopy(String platform, String file) {
-    if (platform == null) return "the jar carries no library for this platform";
+  /** Extracts and loads the jar's copy, unless extraction is off. */
+  private static File loadJarCopy(String platform, String file, Attempts tried) {
+    if (platform == null) {
+      tried.add("the jar's copy: no jar can carry one for this JVM's platform");
+      return null;
+    }
+    String resource = resource(platform, file);
+    String extract = System.getProperty(EXTRACT_PROPERTY);
+    if (extract != null && !extract.equals("true")) {
+      tried.add("the jar's copy " + resource + ": not extracted, since " + EXTRACT_PROPERTY + "=" + extract);
+      return null;
+    }
     byte[] content;
     try {
-      content = read(platform, file);
+      content = read(resource);
     } catch (IOException e) {
-      return "cannot read it: " + describe(e);
+      tried.add("the jar's copy " + resource + ": cannot read it: " + describe(e));
+      return null;
     }
-    if (content == null) return "not in the jar";
+    if (content == null) {
+      tried.add("the jar's copy: no jar on the class path carries one for " + platform);
+      return null;
+    }
     File copy;
     try {
       copy = CopyCache.extract(content, file);
     } catch (IOException | RuntimeException e) {
-      return "cannot extract it: " + describe(e);
+      tried.add("the jar's copy " + resource + ": cannot extract it: " + describe(e));
+      return null;
     }
-    String cause = loadFile(copy.getPath());
-    return cause == null ? null : "extracted to " + copy + ", it does not load: " + cause;
+    File loaded = load(copy, "the jar's copy " + resource + ", extracted to " + copy, platform, tried);
+    if (loaded == null) return null;
+    try {
+      StaleCopies.afterLoading(loaded);
+    } catch (RuntimeException e) {
+      // The library is loaded: housekeeping that a policy forbids, or that fails, must not undo that.
+    }
+    return loaded;
   }
 
-  private static byte[] read(String platform, String file) throws IOException {
-    InputStream in = BridgeLoader.class.getResourceAsStream("/" + resource(platform, file));
+  /** Loads the library's file from the first folder of java.library.path that has one that loads. */
+  private static File loadFromLibraryPath(String file, String platform, Attempts tried) {
+    String value = System.getProperty("java.library.path", "");
+    boolean found = false;
+    for (String folder : value.split(Pattern.quote(File.pathSeparator))) {
+      if (folder.isEmpty()) continue;
+      Path candidate;
+      try {
+        candidate = Paths.get(folder).resolve(file).toAbsolutePath();
+      } catch (InvalidPathException e) {
+        continue;
+      }
+      if (!candidate.toFile().isFile()) continue;
+      found = true;
+      File loaded = load(candidate.toFile(), "the file in java.library.path " + candidate, platform, tried);
+      if (loaded != null) return loaded;
+    }
+    tried.add("the folders of java.library.path=" + value + ": " + (found ? "no other " : "no ") + file + " in them");
+    return null;
+  }
+
+  /** Loads a file; returns it, or null after saying why it did not load. */
+  private static File load(File file, String place, String platform, Attempts tried) {
+    try {
+      System.load(file.getPath());
+      return file;
+    } catch (UnsatisfiedLinkError e) {
+      tried.add(place + ": " + why(file, platform, e.getMessage()));
+      return null;
+    }
+  }
+
+  /** Why a file did not load: what the JVM says, after what the file shows. */
+  private static String why(File file, String platform, String message) {
+    if (message != null && message.contains(OTHER_CLASS_LOADER)) {
+      return "another class loader of this JVM has loaded it, and a JVM lets only one class loader load a"
+          + " native library: put the bridges jar on a class loader that the others share, such as the"
+          + " application's class path, rather than in each of them.\n     " + message;
+    }
+    if (!file.exists()) return "there is no such file";
+    String kind = LibraryFile.kind(file.toPath());
+    String expected = LibraryFile.expectedKind(platform);
+    if (kind != null && !kind.equals(expected)) return "it is " + kind + ", not " + expected + ".\n     " + message;
+    return message;
+  }
+
+  private static byte[] read(String resource) throws IOException {
+    InputStream in = BridgeLoader.class.getResourceAsStream("/" + resource);
     if (in == null) return null;
     try {
       return CopyCache.readAll(in);

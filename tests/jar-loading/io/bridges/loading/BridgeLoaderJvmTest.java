@@ -10,17 +10,26 @@ import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.io.IOException;
 import java.io.InputStream;
+import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
+import java.nio.channels.FileChannel;
+import java.nio.channels.FileLock;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
+import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
 import java.security.MessageDigest;
+import java.time.Instant;
+import java.time.temporal.ChronoUnit;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.HashMap;
+import java.util.Arrays;
 import java.util.HexFormat;
 import java.util.List;
 import java.util.Map;
@@ -59,6 +68,8 @@ class BridgeLoaderJvmTest {
   private boolean asWindows;
   // The probe JVMs' environment beyond the usual; a null value removes a variable.
   private final Map<String, String> environment = new HashMap<>();
+  // The probe JVMs' working folder; the test's own when null.
+  private Path workingFolder;
 
   /** What a probe JVM did. */
   record Run(int status, String out, String err) {
@@ -66,9 +77,17 @@ class BridgeLoaderJvmTest {
       return out.lines().filter(l -> l.startsWith("mapped ")).map(l -> Paths.get(l.substring(7))).collect(Collectors.toList());
     }
 
+    /** The files that the loader says it loaded, and the versions it read from them. */
+    Map<Path, String> reported() {
+      return out.lines().filter(l -> l.startsWith("loaded ")).collect(Collectors.toMap(
+          l -> Paths.get(l.substring(l.indexOf(' ', 7) + 1, l.lastIndexOf(' '))), l -> l.substring(l.lastIndexOf(' ') + 1)));
+    }
+
     Run assertLoaded(Path... expected) {
       assertEquals(0, status, err);
       assertEquals(Set.of(expected), Set.copyOf(mapped()), out);
+      // The host libraries are ELF files, which carry no version resource.
+      assertEquals(Stream.of(expected).collect(Collectors.toMap(p -> p, p -> "null")), reported(), out);
       return this;
     }
 
@@ -91,6 +110,7 @@ class BridgeLoaderJvmTest {
     command.addAll(List.of(options));
     command.addAll(List.of("-cp", (asWindows ? windowsJar() : JAR) + ":" + PROBE, "probe.LoadingProbe", STANDIN));
     ProcessBuilder builder = new ProcessBuilder(command);
+    if (workingFolder != null) builder.directory(workingFolder.toFile());
     for (String variable : List.of("JDK_JAVA_OPTIONS", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "LD_LIBRARY_PATH")) {
       builder.environment().remove(variable);
     }
@@ -203,13 +223,19 @@ class BridgeLoaderJvmTest {
     environment.put("LOCALAPPDATA", local.toString());
     Path cache = (windows ? local : home).resolve("io.bridges");
     Path[] copies = copiesIn(cache);
-    run().assertLoaded(copies);
+    // Asked before either class is loaded, the loader loads both and says so.
+    Run run = run("-Dprobe.available=true").assertLoaded(copies);
+    assertTrue(run.out().startsWith("available true\n"), run.out());
     assertPlaced(cache);
     assertEquals(Set.of(VERSION), names(cache));
     Object first = identity(copies[0]);
 
+    // A start marks the copies it uses, so that no newer version's start takes them for unused.
+    Files.setLastModifiedTime(copies[0].getParent(), FileTime.from(Instant.now().minus(40, ChronoUnit.DAYS)));
+    Instant second = Instant.now().minusSeconds(2);
     run().assertLoaded(copies);
     assertEquals(first, identity(copies[0]), "the second start rewrote the copy");
+    assertTrue(Files.getLastModifiedTime(copies[0].getParent()).toInstant().isAfter(second), "the copy is not marked used");
   }
 
   @ParameterizedTest
@@ -341,23 +367,19 @@ class BridgeLoaderJvmTest {
         "UnsatisfiedLinkError: Cannot load the native library Korrin (libKorrin.so). Tried:",
         "1. the jar's copy META-INF/native/" + PLATFORM + "/libKorrin.so: cannot extract it: ",
         cause,
-        "2. System.loadLibrary(\"Korrin\") on java.library.path=",
+        "2. the folders of java.library.path=",
         "Setting korrin.library.path to the library's file loads that file instead.",
         "The bridges need a 32-bit Windows JVM; this JVM is os.name=Linux");
     assertFalse(Files.isRegularFile(korrin), "a copy was placed in a folder that was refused");
   }
 
-  /** The jar's copy comes before java.library.path, which serves only when the cache cannot be used. */
-  @ParameterizedTest(name = "cache usable: {0}")
-  @ValueSource(booleans = {true, false})
-  void fallsBackToTheLibraryPathWhenTheCacheCannotBeUsed(boolean usable) throws Exception {
+  /** The jar's copy comes before java.library.path, which serves only when the copy is not loaded. */
+  @Test
+  void takesTheJarsCopyBeforeTheLibraryPath() throws Exception {
     Path libraries = Files.createDirectories(temp.resolve("libraries"));
     for (String library : LIBRARIES) Files.write(libraries.resolve(library), jarCopy(library));
-    Files.writeString(temp.resolve("file"), "");
-    Path cache = usable ? temp.resolve("cache") : temp.resolve("file").resolve("cache");
-    run("-Dbridges.cache.dir=" + cache, "-Djava.library.path=" + libraries).assertLoaded(usable
-        ? copiesIn(cache)
-        : new Path[] {libraries.resolve(LIBRARIES.get(0)), libraries.resolve(LIBRARIES.get(1))});
+    Path cache = temp.resolve("cache");
+    run("-Dbridges.cache.dir=" + cache, "-Djava.library.path=" + libraries).assertLoaded(copiesIn(cache));
   }
 
   /**
@@ -413,39 +435,281 @@ class BridgeLoaderJvmTest {
     }
   }
 
-  @Test
-  void loadsTheFilesThatThePropertiesName() throws Exception {
+  /** Ways in which the jar's copy is not loaded, each with the cause that the debug switch prints. */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', value = {
+    "cache folder under a file | cannot extract it: ",
+    "bridges.extract=false     | not extracted, since bridges.extract=false",
+    "bridges.extract=no        | not extracted, since bridges.extract=no",
+  })
+  void fallsBackToTheLibraryPathWhenTheJarsCopyIsNotLoaded(String setUp, String cause) throws Exception {
+    Path libraries = Files.createDirectories(temp.resolve("libraries"));
+    for (String library : LIBRARIES) Files.write(libraries.resolve(library), jarCopy(library));
+    Path cache = temp.resolve("cache");
+    List<String> options = new ArrayList<>(List.of("-Dbridges.debug.load=true",
+        "-Djava.library.path=" + temp.resolve("no such folder") + ":" + libraries));
+    if (setUp.startsWith("bridges.extract")) {
+      options.addAll(List.of("-D" + setUp, "-Dbridges.cache.dir=" + cache));
+    } else {
+      Files.writeString(temp.resolve("file"), "");
+      options.add("-Dbridges.cache.dir=" + temp.resolve("file").resolve("cache"));
+    }
+    Path korrin = libraries.resolve("libKorrin.so");
+    Run run = run(options.toArray(String[]::new)).assertLoaded(libraries.resolve("libPallomet.so"), korrin);
+    assertFalse(Files.exists(cache), "the jar's copy was extracted");
+    for (String line : List.of(
+        "bridges: Korrin not loaded from the jar's copy META-INF/native/" + PLATFORM + "/libKorrin.so: " + cause,
+        "bridges: Korrin loaded from " + korrin + "\n")) {
+      assertTrue(run.err().contains(line), "no \"" + line + "\" in:\n" + run.err());
+    }
+  }
+
+  @ParameterizedTest(name = "by folder: {0}")
+  @ValueSource(booleans = {false, true})
+  void loadsTheFilesThatThePropertiesName(boolean byFolder) throws Exception {
     Path libraries = Files.createDirectories(temp.resolve("vorgegeben ü 日本"));
     for (String library : LIBRARIES) Files.write(libraries.resolve(library), jarCopy(library));
     Path cache = temp.resolve("cache");
     Path pallomet = libraries.resolve("libPallomet.so");
     Path korrin = libraries.resolve("libKorrin.so");
-    run("-Dbridges.cache.dir=" + cache, "-Dpallomet.library.path=" + pallomet, "-Dkorrin.library.path=" + korrin)
-        .assertLoaded(pallomet, korrin);
+    run("-Dbridges.cache.dir=" + cache, "-Dpallomet.library.path=" + (byFolder ? libraries : pallomet),
+        "-Dkorrin.library.path=" + (byFolder ? libraries + "/" : korrin)).assertLoaded(pallomet, korrin);
     assertFalse(Files.exists(cache), "the jar's copy was extracted as well");
   }
 
-  @Test
-  void triesNothingElseWhenThePropertyNamesNoLibrary() throws Exception {
+  /** What a library for the probe JVM is, in the error's words. */
+  private static final String THIS_KIND = PLATFORM.equals("linux-x86") ? "a 32-bit ELF file (x86)" : "a 64-bit ELF file (x86-64)";
+
+  /** Values of korrin.library.path that load nothing, each with what the error says of it. */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', value = {
+    "no such file             | : there is no such file",
+    "empty                    | : none, it is set but empty; give the library's file or its folder, or leave it unset",
+    "blank                    | : none, it is set but empty",
+    "folder without it        | , its libKorrin.so: there is no such file",
+    "text file                | : it is no library: it starts with the bytes 23 21 2f 62, not ",
+    "64-bit Windows DLL       | : it is a 64-bit Windows DLL (x86-64), not ",
+    "32-bit Windows DLL       | : it is a 32-bit Windows DLL (x86), not ",
+    "32-bit Windows program   | : it is a 32-bit Windows program (x86), not ",
+    "ELF of the other size    | : it is OTHER, not ",
+  })
+  void triesNothingElseWhenThePropertyNamesNoLibrary(String setUp, String said) throws Exception {
+    // A working folder that holds the libraries, which an empty value must not reach.
+    workingFolder = Files.createDirectories(temp.resolve("working"));
+    for (String library : LIBRARIES) Files.write(workingFolder.resolve(library), jarCopy(library));
+    Path named = temp.resolve("named").resolve("libKorrin.so");
+    Files.createDirectories(named.getParent());
+    String value = named.toString();
+    switch (setUp) {
+      case "no such file" -> {}
+      case "empty" -> value = "";
+      case "blank" -> value = "  ";
+      case "folder without it" -> value = named.getParent().toString();
+      case "text file" -> Files.writeString(named, "#!/bin/sh\n");
+      case "64-bit Windows DLL" -> Files.write(named, peHeaders(0x20b, 0x8664, true));
+      case "32-bit Windows DLL" -> Files.write(named, peHeaders(0x10b, 0x14c, true));
+      case "32-bit Windows program" -> Files.write(named, peHeaders(0x10b, 0x14c, false));
+      case "ELF of the other size" -> {
+        boolean x86 = PLATFORM.equals("linux-x86");
+        Files.write(named, elfHeader(x86 ? 2 : 1, x86 ? 62 : 3));
+        said = said.replace("OTHER", x86 ? "a 64-bit ELF file (x86-64)" : "a 32-bit ELF file (x86)");
+      }
+      default -> throw new AssertionError(setUp);
+    }
+    if (said.endsWith(", not ")) said += THIS_KIND + ".\n     ";
     Path cache = temp.resolve("cache");
-    Path missing = temp.resolve("nowhere").resolve("libKorrin.so");
-    run("-Dbridges.cache.dir=" + cache, "-Dkorrin.library.path=" + missing).assertFailed(
+    String place = value.isBlank() ? "" : (setUp.startsWith("folder") ? "folder" : "file") + " that korrin.library.path names, " + value;
+    run("-Dbridges.cache.dir=" + cache, "-Dkorrin.library.path=" + value).assertFailed(
         "Cannot load the native library Korrin (libKorrin.so). Tried:\n"
-            + "  1. the file that korrin.library.path names, " + missing + ": ",
+            + "  1. the " + (place.isEmpty() ? "file that korrin.library.path names" : place) + said,
         "Nothing else is tried while korrin.library.path is set.");
     assertFalse(Files.exists(cache), "the jar's copy was extracted");
   }
 
-  @Test
-  void namesTheJvmWhenItIsNotA32BitWindowsOne() throws Exception {
-    String javaHome = System.getProperty("java.home");
-    Run run = run("-Dbridges.cache.dir=" + temp.resolve("cache"), "-Dos.name=Windows 11", "-Dos.arch=amd64");
+  /** The first bytes of an ELF file of a class (1: 32-bit, 2: 64-bit) and machine. */
+  private static byte[] elfHeader(int elfClass, int machine) {
+    ByteBuffer header = ByteBuffer.allocate(64).order(ByteOrder.LITTLE_ENDIAN);
+    header.put(new byte[] {0x7f, 'E', 'L', 'F', (byte) elfClass, 1, 1});
+    header.putShort(16, (short) 3).putShort(18, (short) machine);
+    return header.array();
+  }
+
+  /** The headers of a PE file with no sections: optional header magic, machine, DLL or program. */
+  static byte[] peHeaders(int magic, int machine, boolean dll) {
+    ByteBuffer headers = ByteBuffer.allocate(512).order(ByteOrder.LITTLE_ENDIAN);
+    headers.put(0, (byte) 'M').put(1, (byte) 'Z').putInt(0x3c, 0x40).putInt(0x40, 0x4550);
+    headers.putShort(0x44, (short) machine).putShort(0x54, (short) 0xe0);
+    headers.putShort(0x56, (short) (dll ? 0x2102 : 0x0102)).putShort(0x58, (short) magic);
+    return headers.array();
+  }
+
+  /**
+   * A 32-bit DLL whose only section holds a version resource of 1.2.3.4, laid out as a linker lays
+   * one out: file offset 0x200 is address 0x1000.
+   */
+  private static ByteBuffer dllWithVersion() {
+    ByteBuffer dll = ByteBuffer.wrap(peHeaders(0x10b, 0x14c, true)).order(ByteOrder.LITTLE_ENDIAN);
+    dll = ByteBuffer.allocate(0x2b4).order(ByteOrder.LITTLE_ENDIAN).put(dll.array(), 0, 0x200);
+    dll.putShort(0x46, (short) 1).putInt(0xb4, 16).putInt(0xc8, 0x1000).putInt(0xcc, 0xb4);
+    dll.put(0x138, (byte) '.').putInt(0x140, 0xb4).putInt(0x144, 0x1000).putInt(0x148, 0xb4).putInt(0x14c, 0x200);
+    // Type 16 (RT_VERSION), name 1, language 0x409, then the data entry.
+    dll.putShort(0x20e, (short) 1).putInt(0x210, 16).putInt(0x214, 0x80000018);
+    dll.putShort(0x226, (short) 1).putInt(0x228, 1).putInt(0x22c, 0x80000030);
+    dll.putShort(0x23e, (short) 1).putInt(0x240, 0x409).putInt(0x244, 0x48);
+    dll.putInt(0x248, 0x1058).putInt(0x24c, 92);
+    dll.putShort(0x258, (short) 92).putShort(0x25a, (short) 52);
+    for (int i = 0; i < "VS_VERSION_INFO".length(); i++) dll.putChar(0x25e + 2 * i, "VS_VERSION_INFO".charAt(i));
+    dll.putInt(0x280, 0xFEEF04BD).putInt(0x284, 0x10000).putInt(0x288, 0x00010002).putInt(0x28c, 0x00030004);
+    return dll;
+  }
+
+  /** DLLs, whole or damaged as the row says, and the version that the loader reads from each. */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', nullValues = "none", value = {
+    "whole                              | 1.2.3.4",
+    "no version resource, a manifest    | none",
+    "resource address in no section     | none",
+    "subfolder beyond the file          | none",
+    "data entry beyond the file         | none",
+    "other key                          | none",
+    "no fixed file information          | none",
+    "cut short of the fixed information | none",
+  })
+  void readsTheVersionResource(String damage, String version) throws Exception {
+    ByteBuffer dll = dllWithVersion();
+    switch (damage) {
+      case "whole" -> {}
+      case "no version resource, a manifest" -> dll.putInt(0x210, 24);
+      case "resource address in no section" -> dll.putInt(0xc8, 0x3000);
+      case "subfolder beyond the file" -> dll.putInt(0x214, 0x8000f000);
+      case "data entry beyond the file" -> dll.putInt(0x248, 0x9000);
+      case "other key" -> dll.putChar(0x25e, 'W');
+      case "no fixed file information" -> dll.putInt(0x280, 0);
+      case "cut short of the fixed information" -> dll = ByteBuffer.wrap(Arrays.copyOf(dll.array(), 0x28f));
+      default -> throw new AssertionError(damage);
+    }
+    Path file = Files.write(temp.resolve("Some.dll"), dll.array());
+    assertEquals(version, LibraryFile.version(file));
+    assertEquals("a 32-bit Windows DLL (x86)", LibraryFile.kind(file));
+  }
+
+  /**
+   * JVMs that no build of the bridges loads in: the error leads with that, names no resource that
+   * the jar lacks, offers no property, and gives java.library.path once; asking first answers false
+   * and leaves the classes to fail with that error, not with NoClassDefFoundError.
+   */
+  @ParameterizedTest(name = "{0} {1}")
+  @CsvSource(delimiter = '|', value = {
+    "Windows 11 | amd64   | no jar can carry one for this JVM's platform",
+    "Mac OS X   | x86_64  | no jar can carry one for this JVM's platform",
+    "Linux      | aarch64 | no jar can carry one for this JVM's platform",
+    "Linux      | other   | no jar on the class path carries one for linux-",
+  })
+  void leadsWithTheJvmWhenNoBuildLoadsInIt(String osName, String osArch, String jarsCopy) throws Exception {
+    if (osArch.equals("other")) osArch = PLATFORM.equals("linux-x86") ? "amd64" : "i386";
+    Run run = run("-Dbridges.cache.dir=" + temp.resolve("cache"), "-Dos.name=" + osName, "-Dos.arch=" + osArch,
+        "-Dprobe.available=true");
     run.assertFailed(
-        "Cannot load the native library Korrin (libKorrin.so). Tried:\n"
-            + "  1. the jar's copy: the jar carries no library for this platform\n"
-            + "  2. System.loadLibrary(\"Korrin\") on java.library.path=",
-        "\nThe bridges need a 32-bit Windows JVM; this JVM is os.name=Windows 11, os.arch=amd64, java.home="
-            + javaHome + ".");
+        "Exception in thread \"main\" java.lang.UnsatisfiedLinkError: The bridges need a 32-bit Windows JVM; this JVM is"
+            + " os.name=" + osName + ", os.arch=" + osArch + ", java.home=" + System.getProperty("java.home") + ".\n"
+            + "Cannot load the native library Korrin (libKorrin.so). Tried:\n"
+            + "  1. the jar's copy: " + jarsCopy,
+        "\n  2. the folders of java.library.path=");
+    assertTrue(run.out().startsWith("available false\n"), run.out());
+    for (String absent : List.of("META-INF", "library.path to", "NoClassDefFoundError")) {
+      assertFalse(run.err().contains(absent), absent + " in:\n" + run.err());
+    }
+    assertEquals(1, run.err().split("java\\.library\\.path", -1).length - 1, run.err());
+  }
+
+  @Test
+  void tellsASecondClassLoaderToShareTheFirst() throws Exception {
+    run("-Dbridges.cache.dir=" + temp.resolve("cache"), "-Dprobe.secondLoader=" + JAR).assertFailed(
+        "UnsatisfiedLinkError: Cannot load the native library Korrin (libKorrin.so). Tried:\n"
+            + "  1. the jar's copy META-INF/native/" + PLATFORM + "/libKorrin.so, extracted to ",
+        ": another class loader of this JVM has loaded it, and a JVM lets only one class loader load a native"
+            + " library: put the bridges jar on a class loader that the others share",
+        "already loaded in another classloader");
+  }
+
+  /** What a security policy grants the bridges jar, and what loading under it ends in. */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', value = {
+    "what the loader needs | ",
+    "nothing               | the security manager denies the bridges jar (\"java.util.PropertyPermission\" \"os.name\" \"read\")",
+    "all but loading       | the security manager denies the bridges jar (\"java.lang.RuntimePermission\" \"loadLibrary.",
+  })
+  void loadsUnderASecurityManager(String grants, String denial) throws Exception {
+    String needed = String.join("\n",
+        "permission java.util.PropertyPermission \"*\", \"read\";",
+        "permission java.lang.RuntimePermission \"getenv.*\";",
+        "permission java.lang.RuntimePermission \"accessUserInformation\";",
+        "permission java.lang.RuntimePermission \"lookupUserInformation\";",
+        "permission java.io.FilePermission \"<<ALL FILES>>\", \"read,write,delete\";");
+    String jarGrants = switch (grants) {
+      case "what the loader needs" -> needed + "\npermission java.lang.RuntimePermission \"loadLibrary.*\";";
+      case "nothing" -> "";
+      case "all but loading" -> needed;
+      default -> throw new AssertionError(grants);
+    };
+    Path policy = temp.resolve("bridges.policy");
+    Files.writeString(policy, "grant codeBase \"" + PROBE.toUri() + "\" { permission java.security.AllPermission; };\n"
+        + "grant codeBase \"" + JAR.toUri() + "\" {\n" + jarGrants + "\n};\n");
+    Path cache = temp.resolve("cache");
+    Run run = run("-Djava.security.manager", "-Djava.security.policy==" + policy, "-Dbridges.cache.dir=" + cache);
+    if (denial == null) {
+      run.assertLoaded(copiesIn(cache));
+    } else {
+      run.assertFailed("java.lang.UnsatisfiedLinkError: Cannot load the native library Korrin: " + denial);
+      assertFalse(run.err().contains("ExceptionInInitializerError"), run.err());
+    }
+  }
+
+  /** Copy folders of another version, each set up as the row says, and whether a start removes it. */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', value = {
+    "older, unused for 31 days        | 0.9.0   | 31 | removed",
+    "older, used 29 days ago          | 0.9.0   | 29 | kept",
+    "newer, unused for 31 days        | 99.0.0  | 31 | kept",
+    "no version, unused for 31 days   | 0.9.0-x | 31 | kept",
+    "older, loaded by a running JVM   | 0.9.0   | 31 | kept",
+    "older, being extracted           | 0.9.0   | 31 | kept",
+    "older, holding a link            | 0.9.0   | 31 | kept",
+    "older, copy folder is a link     | 0.9.0   | 31 | kept",
+    "older, version folder is a link  | 0.9.0   | 31 | kept",
+  })
+  void removesOnlyTheUnusedCopiesOfOlderVersions(String setUp, String version, int days, String outcome) throws Exception {
+    Path cache = temp.resolve("cache");
+    Path folder = cache.resolve(version).resolve("0123456789abcdef");
+    // A link's target, outside the cache, holds what the link would let a sweep reach.
+    Path outside = temp.resolve("outside");
+    Path made = setUp.endsWith("copy folder is a link") ? outside.resolve("0123456789abcdef")
+        : setUp.endsWith("version folder is a link") ? outside.resolve(version).resolve("0123456789abcdef") : folder;
+    Files.createDirectories(made);
+    Files.write(made.resolve("libKorrin.so"), jarCopy("libKorrin.so"));
+    Files.writeString(made.resolve(".lock"), "");
+    if (setUp.endsWith("copy folder is a link")) {
+      Files.createDirectories(folder.getParent());
+      Files.createSymbolicLink(folder, made);
+    } else if (setUp.endsWith("version folder is a link")) {
+      Files.createDirectories(cache);
+      Files.createSymbolicLink(folder.getParent(), made.getParent());
+    }
+    Path kept = Files.createDirectories(outside).resolve("kept");
+    Files.writeString(kept, "");
+    if (setUp.endsWith("holding a link")) Files.createSymbolicLink(made.resolve("libPallomet.so"), kept);
+    Files.setLastModifiedTime(made, FileTime.from(Instant.now().minus(days, ChronoUnit.DAYS)));
+    Path locked = setUp.endsWith("loaded by a running JVM") ? made.resolve("libKorrin.so")
+        : setUp.endsWith("being extracted") ? made.resolve(".lock") : null;
+    try (FileChannel channel = locked == null ? null
+            : FileChannel.open(locked, StandardOpenOption.READ, StandardOpenOption.WRITE);
+        FileLock lock = channel == null ? null : channel.lock(0, Long.MAX_VALUE, locked.endsWith("libKorrin.so"))) {
+      run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+    }
+    assertEquals(outcome.equals("kept"), Files.exists(made.resolve("libKorrin.so")), outcome);
+    if (outcome.equals("removed")) assertFalse(Files.exists(cache.resolve(version)), "the empty version folder is left");
+    assertTrue(Files.exists(kept), "a link was followed");
+    assertPlaced(cache);
   }
 
   @ParameterizedTest(name = "{0} {1}")

@@ -1,0 +1,158 @@
+package io.bridges.loading;
+
+import java.io.File;
+import java.nio.file.Path;
+
+/**
+ * The two native libraries, and what an application may ask about them: whether they load in this
+ * JVM, which file each was loaded from, and its version.
+ *
+ * <p>Loading {@code pallomet.Pallomet} or {@code korrin.Korrin} loads its library; nothing here
+ * needs calling for that. A library is looked for in this order, and the first place that loads it
+ * ends the search:
+ *
+ * <ol>
+ *   <li>the file that the library's system property names ({@code pallomet.library.path} or {@code
+ *       korrin.library.path}), or the library's file ({@code Pallomet.dll}, {@code Korrin.dll}) in
+ *       the folder that it names; while the property is set, nothing else is tried, and an empty
+ *       value is an error;
+ *   <li>the jar's own copy, under {@code META-INF/native/win32-x86/}, extracted into a per-user cache
+ *       folder and loaded from there, unless {@code bridges.extract} is {@code false};
+ *   <li>the folders of {@code java.library.path}, in order.
+ * </ol>
+ *
+ * <p>The cache folder is the one that the system property {@code bridges.cache.dir} names, or else
+ * {@code %LOCALAPPDATA%\io.bridges} on Windows. A copy goes to {@code <version>/<hash>/<file>}
+ * inside it, where {@code <hash>} is the start of the copy's SHA-256: one copy per version and user,
+ * reused by every later start while its bytes are still the jar's. A copy is written under a
+ * temporary name, read back and moved into place in one step under the folder's lock, so that JVMs
+ * may start at once; a damaged copy that cannot be replaced, as on Windows while another process
+ * has it loaded, gets its replacement in a folder of its own beside it, {@code <hash>-2} and on up
+ * to {@code <hash>-8}. Java 8 to 16 hand a library's path to Windows in the ANSI code page: where
+ * the JVM's {@code sun.jnu.encoding} cannot encode the usual folder, the cache is {@code
+ * %ProgramData%\io.bridges-<user>} instead, made the user's alone and checked to be so before each
+ * use; where that cannot serve either, the error says so and names {@code bridges.cache.dir}. Where
+ * the file system has POSIX permissions, the cache's folders are their owner's only, and refused
+ * when they belong to someone else or others can write to them. A start that loads a copy also
+ * removes the copies of older versions that no start has used for 30 days, unless another JVM has
+ * them loaded or is writing them; nothing is followed through a link. The whole folder may be
+ * deleted at any time when no application that uses the bridges runs.
+ *
+ * <p>System properties that the loader reads:
+ *
+ * <table>
+ *   <caption>The loader's properties</caption>
+ *   <tr><th>property</th><th>effect</th></tr>
+ *   <tr><td>{@code pallomet.library.path}, {@code korrin.library.path}</td>
+ *       <td>the library's file, or the folder that holds it; only that is tried</td></tr>
+ *   <tr><td>{@code bridges.extract=false}</td>
+ *       <td>never extracts the jar's copies: for machines where nothing may be run from the user's
+ *       profile; any value but {@code true} counts as {@code false}</td></tr>
+ *   <tr><td>{@code bridges.cache.dir}</td><td>the cache folder</td></tr>
+ *   <tr><td>{@code bridges.debug.load=true}</td>
+ *       <td>prints each place tried, and the file that each library was loaded from, to {@code
+ *       System.err}</td></tr>
+ * </table>
+ *
+ * <p>When no place loads a library, one {@link UnsatisfiedLinkError} names every place tried and why
+ * each failed; on a JVM that is not a 32-bit Windows JVM it starts by saying so. Loading the class
+ * again then throws {@link NoClassDefFoundError}; {@link #available()} answers without either.
+ *
+ * <p>Under a security manager the loader's file work runs with the jar's own permissions, not the
+ * caller's. The jar needs {@code PropertyPermission "*" "read"}, {@code RuntimePermission
+ * "getenv.*"} and {@code "loadLibrary.*"}, {@code FilePermission} to read, write and delete in the
+ * cache folder (only to read the library's file with extraction off), and where the file system has
+ * POSIX permissions or the cache is under {@code %ProgramData%} {@code RuntimePermission "accessUserInformation"} and {@code
+ * "lookupUserInformation"}. A denial ends in the same {@link UnsatisfiedLinkError}, naming the
+ * permission.
+ *
+ * <p>A JVM lets one class loader at a time load a native library. Where several class loaders load
+ * the bridges jar (plugins, application servers, hot reload), only the first loads the libraries;
+ * put the jar on a class loader that they share, such as the application's class path.
+ *
+ * <p>Every method may be called from any thread.
+ */
+public enum BridgeLibrary {
+  /** Pallomet, the native half of {@code pallomet.Pallomet}. */
+  PALLOMET("Pallomet", "pallomet.library.path"),
+  /** Korrin, the native half of {@code korrin.Korrin}. */
+  KORRIN("Korrin", "korrin.library.path");
+
+  private final String library;
+  private final String pathProperty;
+  // Not the constant itself, which any caller may lock.
+  private final Object lock = new Object();
+  // Guarded by lock: the file loaded, or why nothing loaded; both null until the first attempt.
+  private File file;
+  private String failure;
+
+  BridgeLibrary(String library, String pathProperty) {
+    this.library = library;
+    this.pathProperty = pathProperty;
+  }
+
+  /**
+   * Whether both libraries load in this JVM. Loads each that is not loaded yet, without
+   * initializing the bridge classes, and throws nothing: an application that also runs where the
+   * bridges cannot can ask this first and leave the feature out.
+   *
+   * @return true when both libraries are loaded
+   */
+  public static boolean available() {
+    boolean all = true;
+    for (BridgeLibrary each : values()) {
+      try {
+        each.load();
+      } catch (UnsatisfiedLinkError e) {
+        all = false;
+      }
+    }
+    return all;
+  }
+
+  /**
+   * Loads the library unless it is loaded already. Loading the bridge class does this; calling it
+   * first gives the reason as an error rather than a failed class.
+   *
+   * @throws UnsatisfiedLinkError when no place loads it; its message names every place tried, with
+   *     the cause of each. Each later call throws it again without trying anew.
+   */
+  public void load() {
+    synchronized (lock) {
+      if (file != null) return;
+      if (failure == null) {
+        try {
+          file = BridgeLoader.load(library, pathProperty);
+          return;
+        } catch (UnsatisfiedLinkError e) {
+          failure = e.getMessage();
+        }
+      }
+      throw new UnsatisfiedLinkError(failure);
+    }
+  }
+
+  /**
+   * The file that the library was loaded from.
+   *
+   * @return its absolute path, or null while the library is not loaded
+   */
+  public Path file() {
+    synchronized (lock) {
+      // A Path only when asked: a start that only loads needs none of its classes.
+      return file == null ? null : file.toPath();
+    }
+  }
+
+  /**
+   * The version that the loaded file's own version resource gives, as Windows' file properties show
+   * it: four numbers, such as {@code 1.0.0.0}.
+   *
+   * @return the version, or null while the library is not loaded or when its file has no version
+   *     resource
+   */
+  public String version() {
+    Path loaded = file();
+    return loaded == null ? null : LibraryFile.version(loaded);
+  }
+}
