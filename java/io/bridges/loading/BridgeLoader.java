@@ -4,16 +4,21 @@ import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.PrintStream;
+import java.net.URISyntaxException;
+import java.net.URL;
 import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.security.AccessControlException;
 import java.security.AccessController;
+import java.security.CodeSource;
 import java.security.PrivilegedAction;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
 import java.util.regex.Pattern;
+import java.util.zip.ZipEntry;
+import java.util.zip.ZipFile;
 
 /**
  * The search for a bridge's native library, in the order and with the errors that {@link
@@ -196,7 +201,7 @@ final class BridgeLoader {
     }
     byte[] content;
     try {
-      content = read(resource);
+      content = readResource(resource);
     } catch (IOException e) {
       tried.add("the jar's copy " + resource + ": cannot read it: " + describe(e));
       return null;
@@ -268,13 +273,47 @@ final class BridgeLoader {
     return message;
   }
 
-  private static byte[] read(String resource) throws IOException {
+  /**
+   * A resource of the bridges jar, such as its copy of a library: from the jar that holds the loader
+   * where it has it, else from the class path; null where neither has it.
+   */
+  static byte[] readResource(String resource) throws IOException {
+    byte[] own = readFromOwnJar(resource);
+    if (own != null) return own;
     InputStream in = BridgeLoader.class.getResourceAsStream("/" + resource);
     if (in == null) return null;
     try {
       return CopyCache.readAll(in);
     } finally {
       in.close();
+    }
+  }
+
+  // Opening the jar as a zip file costs Java 8 under a millisecond; its first resource through a
+  // jar: URL costs fifteen or more, most of what a start that reuses its copies would pay.
+  private static byte[] readFromOwnJar(String resource) {
+    try {
+      CodeSource source = BridgeLoader.class.getProtectionDomain().getCodeSource();
+      URL location = source == null ? null : source.getLocation();
+      if (location == null || !"file".equals(location.getProtocol())) return null;
+      File jar = new File(location.toURI());
+      if (!jar.isFile()) return null;
+      ZipFile zip = new ZipFile(jar);
+      try {
+        ZipEntry entry = zip.getEntry(resource);
+        if (entry == null) return null;
+        InputStream in = zip.getInputStream(entry);
+        try {
+          return CopyCache.readAll(in);
+        } finally {
+          in.close();
+        }
+      } finally {
+        zip.close();
+      }
+    } catch (IOException | URISyntaxException | RuntimeException e) {
+      // The class path's own search still finds it, the slower way.
+      return null;
     }
   }
 

@@ -146,13 +146,8 @@ final class CopyCache {
 
   /** The release's version, which the build puts beside this class; a folder name either way. */
   private static String version() throws IOException {
-    InputStream in = BridgeLoader.class.getResourceAsStream("version");
-    if (in == null) return "unversioned";
-    try {
-      return new String(readAll(in), StandardCharsets.UTF_8).trim();
-    } finally {
-      in.close();
-    }
+    byte[] version = BridgeLoader.readResource("io/bridges/loading/version");
+    return version == null ? "unversioned" : new String(version, StandardCharsets.UTF_8).trim();
   }
 
   static byte[] readAll(InputStream in) throws IOException {
