@@ -6,6 +6,7 @@
 #include <pallomet_Pallomet.h>
 #include <standin_control.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -556,6 +557,7 @@ TEST_P(HeldText, ComesToJavaAsItsCharacters) {
     standin_reset();
     useCodePage();
     jstring result;
+    const int fromUnits = jni.newStringFromUnits;
     {
       testsupport::HeapScope scope;
       result = m.call(*this, platform());
@@ -563,6 +565,10 @@ TEST_P(HeldText, ComesToJavaAsItsCharacters) {
     }
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(hex(text(result)), hex(java()));
+    // ASCII goes to the runtime as its bytes; other text as the UTF-16 it was converted to.
+    const std::string bytes = platform();
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    EXPECT_EQ(jni.newStringFromUnits - fromUnits, ascii ? 0 : 1);
   }
 }
 
