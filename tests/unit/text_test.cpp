@@ -13,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge_conventions.h"
@@ -336,6 +337,32 @@ TEST(StandInCodePage, EveryByteIsOneCharacterBothWays) {
     EXPECT_EQ(back, in[0]);
     EXPECT_FALSE(usedDefault);
   }
+}
+
+// The questions take no lock, yet the call log counts them, from any thread, until a reset.
+TEST(StandInCodePage, QuestionsCountInTheCallLog) {
+  standin_reset();
+  CPINFO info;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&info] {
+      for (int i = 0; i < 1000; ++i) {
+        CPINFO mine;
+        GetACP();
+        GetCPInfo(CP_ACP, &mine);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(standin_call_count("GetACP"), 4000);
+  EXPECT_EQ(standin_call_count("GetCPInfo"), 4000);
+  standin_set_success_flag("GetCPInfo", 0);
+  EXPECT_FALSE(GetCPInfo(CP_ACP, &info));
+  EXPECT_EQ(standin_call_count("GetCPInfo"), 4001);
+  standin_reset();
+  EXPECT_EQ(standin_call_count("GetACP"), 0);
+  EXPECT_EQ(standin_call_count("GetCPInfo"), 0);
+  EXPECT_TRUE(GetCPInfo(CP_ACP, &info)) << "a reset clears the switch";
 }
 
 TEST(StandInCodePage, CountsSizesAndTerminatorsAsThePlatformDoes) {
