@@ -79,7 +79,8 @@ public final class RealJvmBench {
     Measure[] ms = {
       new Measure("StrictMath.sin (a JDK native call)", n -> {
         double s = 0;
-        for (int i = 0; i < n; i++) s += StrictMath.sin(i);
+        // Small arguments: the sine of a large one takes a slow argument reduction.
+        for (int i = 0; i < n; i++) s += StrictMath.sin((i & 1023) * 1e-3);
         return (long) s;
       }),
       new Measure("getDefaultPrinter", n -> {
