@@ -25,9 +25,10 @@ import pallomet.Pallomet;
 import standin.StandIn;
 
 /**
- * Nanoseconds per call of each method of both bridges, beside the same calls made through JNA, an
- * empty native method of the same shape, and the same platform calls made from C++ (by
- * platform-bench, whose path is the only argument). Prints Markdown tables; asserts nothing.
+ * Nanoseconds per call of each method of both bridges, beside the literal and the plain bridge, the
+ * same calls made through JNA's interface and direct mappings, an empty native method of the same
+ * shape, and the same platform calls made from C++ (by platform-bench, the first argument; the
+ * second names the file for the picture's data). Prints Markdown tables; asserts nothing.
  */
 final class Bench {
   private static final StandIn platform = StandIn.INSTANCE;
@@ -434,14 +435,6 @@ final class Bench {
   private static String ns(double v) {
     if (Double.isNaN(v)) return "n/a";
     return v < 100 ? String.format(Locale.ROOT, "%.1f", v) : String.format(Locale.ROOT, "%,.0f", v);
-  }
-
-  private static String ratio(double r) {
-    return Double.isNaN(r) ? "n/a" : String.format(Locale.ROOT, "%.2f", r);
-  }
-
-  private static String ratio(double a, double b) {
-    return Double.isNaN(a) || Double.isNaN(b) ? "n/a" : String.format(Locale.ROOT, "%.2f", a / b);
   }
 
   private static String text(int length) {
