@@ -747,8 +747,8 @@ final class Bench {
 
     System.out.println();
     System.out.printf("Queue position: getJobID in a queue of %,d jobs%n%n", QUEUE_LENGTH);
-    System.out.println("| position | ours | JNA interface | JNA direct | C++ |");
-    System.out.println("|---:|---:|---:|---:|---:|");
+    System.out.println("| position | ours | JNA interface | interface/ours | JNA direct | direct/ours | C++ |");
+    System.out.println("|---:|---:|---:|---:|---:|---:|---:|");
     platform.standin_reset();
     platform.standin_add_printer("Office", 0);
     for (int i = 0; i < QUEUE_LENGTH; i++) platform.standin_add_job("Office", "document " + i + ".pdf", 0);
@@ -757,12 +757,14 @@ final class Bench {
     for (int position : QUEUE_POSITIONS) {
       Figures m =
           nsPerCall(
+              new int[][] {group(0, 1, 2)},
               ints(() -> Pallomet.getJobID(p, position)),
               ints(() -> JnaWay.getJobID(jp, position)),
               ints(() -> JnaDirect.getJobID(jp, position)),
               new NativeOp("getJobID/" + position));
       System.out.printf(
-          "| %,d | %s | %s | %s | %s |%n", position, ns(m.ns(0)), ns(m.ns(1)), ns(m.ns(2)), ns(m.ns(3)));
+          "| %,d | %s | %s | %s | %s | %s | %s |%n", position, ns(m.ns(0)), ns(m.ns(1)), m.spread(1, 0), ns(m.ns(2)),
+          m.spread(2, 0), ns(m.ns(3)));
     }
     Pallomet.closePrinter(p);
     JnaWay.closePrinter(jp);
