@@ -2,8 +2,9 @@
 // callgrind can count the instructions of a call; bench/count-instructions runs
 // it for each case and collects only countedCalls(). The JNI environment costs
 // next to nothing, so ours minus literal is what our text handling adds.
-//   call-instructions ours|literal METHOD ascii|umlauts LENGTH CALLS
+//   call-instructions ours|literal|plain METHOD ascii|umlauts LENGTH CALLS
 #include <bench_Literal.h>
+#include <bench_Plain.h>
 #include <korrin_Korrin.h>
 #include <pallomet_Pallomet.h>
 #include <standin_control.h>
@@ -77,6 +78,15 @@ const Ways kLiteral = {
     Java_bench_Literal_postMessage,
 };
 
+// The plain bridge has only the methods that carry text; the others are the literal ones.
+const Ways kPlain = {
+    Java_bench_Plain_getDefaultPrinter, Java_bench_Plain_openPrinter,  Java_bench_Literal_closePrinter,
+    Java_bench_Literal_getPrinterStatus,  Java_bench_Literal_getNumJobs,   Java_bench_Literal_getJobID,
+    Java_bench_Plain_getJobName,        Java_bench_Literal_getJobStatus, Java_bench_Literal_setJob,
+    Java_bench_Plain_findWindow,        Java_bench_Plain_getWindowText, Java_bench_Literal_sendMessage,
+    Java_bench_Literal_postMessage,
+};
+
 // What one call needs: the platform's objects and the name as the way hands it over.
 struct Setup {
   const Ways* way;
@@ -132,30 +142,31 @@ __attribute__((noinline)) long countedCalls(const std::string& method, Setup& s,
 
 int main(int argc, char** argv) {
   if (argc != 6) {
-    std::fprintf(stderr, "usage: %s ours|literal METHOD ascii|umlauts LENGTH CALLS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s ours|literal|plain METHOD ascii|umlauts LENGTH CALLS\n", argv[0]);
     return 2;
   }
   const bool ours = std::strcmp(argv[1], "ours") == 0;
+  const bool plain = std::strcmp(argv[1], "plain") == 0;
   const std::string method = argv[2];
   const Text t = makeText(std::strcmp(argv[3], "umlauts") == 0, std::strtoul(argv[4], nullptr, 10));
   const int calls = std::atoi(argv[5]);
   const std::string className = t.ansi.substr(0, 256);
   const std::string classUtf8 = makeText(std::strcmp(argv[3], "umlauts") == 0, className.size()).utf8;
 
-  // Each way finds what it asks for: ours by the code page's bytes, the literal one by Java's.
+  // Each way finds what it asks for: ours and plain by the code page's bytes, the literal one by Java's.
   standin_reset();
   standin_add_printer(t.ansi.c_str(), 0);
   standin_add_printer(t.utf8.c_str(), 0);
   standin_set_default_printer(t.ansi.c_str());
   standin_add_printer("Office", 0x400);
   CheapJniEnv jni;
-  Setup s{ours ? &kOurs : &kLiteral, &jni.env, nullptr, 0, 0, 0, std::vector<jint>(static_cast<size_t>(calls))};
+  Setup s{ours ? &kOurs : plain ? &kPlain : &kLiteral, &jni.env, nullptr, 0, 0, 0, std::vector<jint>(static_cast<size_t>(calls))};
   s.job = static_cast<jint>(standin_add_job("Office", t.ansi.c_str(), 8));
   standin_add_job("Office", "letter.txt", 0);
   s.window = static_cast<jint>(standin_add_window(className.c_str(), t.ansi.c_str()));
   standin_add_window(classUtf8.c_str(), t.ansi.c_str());
   s.printer = Java_pallomet_Pallomet_openPrinter(s.env, nullptr, CheapJniEnv::string("Office"));
-  // Ours takes Java's characters and converts them; the literal bridge hands them on.
+  // Ours and plain take Java's characters and convert them; the literal bridge hands them on.
   const std::string java = method == "findWindow" ? classUtf8 : t.utf8;
   s.name = CheapJniEnv::string(java.c_str());
 

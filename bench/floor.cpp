@@ -47,4 +47,9 @@ JNIEXPORT jstring JNICALL Java_bench_Floor_newStringAt(JNIEnv* env, jclass, jlon
   return env->NewStringUTF(reinterpret_cast<const char*>(static_cast<uintptr_t>(address)));
 }
 
+// The same from UTF-16 units: what the runtime takes for a text handed over as Java's own characters.
+JNIEXPORT jstring JNICALL Java_bench_Floor_newStringOfUnits(JNIEnv* env, jclass, jlong address, jint count) {
+  return env->NewString(reinterpret_cast<const jchar*>(static_cast<uintptr_t>(address)), count);
+}
+
 }  // extern "C"

@@ -117,29 +117,29 @@ class BoundedPlatformText {
   const char* text_ = nullptr;
 };
 
+// UTF-16 units as the runtime's characters: both are 16-bit units of one encoding.
+inline const jchar* javaChars(const WCHAR* units) {
+  static_assert(sizeof(WCHAR) == sizeof(jchar), "a unit is a Java char");
+  return reinterpret_cast<const jchar*>(units);
+}
+
 // Zero-terminated platform text as a new Java string; null if none was made
 // (the runtime made none, or the conversion found no memory). Text that is all
 // 7-bit ASCII goes to the runtime as it is; other text goes from the ANSI code
-// page through UTF-16 into modified UTF-8, in one heap block that is given back
-// as soon as the runtime has answered. A code page's text never takes more
-// UTF-16 units than it has bytes, so the block is sized from the bytes and one
-// platform call converts.
+// page into UTF-16, which the runtime takes as it is (NewString), in one heap
+// block that is given back as soon as the runtime has answered. A code page's
+// text never takes more UTF-16 units than it has bytes, so the block is sized
+// from the bytes and one platform call converts.
 inline jstring toJavaString(JNIEnv* env, const char* text) {
   const codec::Scan s = codec::scan(text);
   if (s.ascii) return env->NewStringUTF(text);
   if (s.length > codec::kLongestText) return nullptr;
   const size_t length = s.length;
-  void* block = std::malloc(length * sizeof(WCHAR) + 3 * length + 1);
-  if (block == nullptr) return nullptr;
-  auto* wide = static_cast<WCHAR*>(block);
-  jstring result = nullptr;
-  const int count = codec::platformToUtf16(text, static_cast<int>(length), wide, static_cast<int>(length));
-  if (count > 0) {
-    char* modified = reinterpret_cast<char*>(wide + length);
-    codec::encodeModifiedUtf8(wide, static_cast<size_t>(count), modified);
-    result = env->NewStringUTF(modified);
-  }
-  std::free(block);
+  auto* units = static_cast<WCHAR*>(std::malloc(length * sizeof(WCHAR)));
+  if (units == nullptr) return nullptr;
+  const int count = codec::platformToUtf16(text, static_cast<int>(length), units, static_cast<int>(length));
+  jstring result = count > 0 ? env->NewString(javaChars(units), count) : nullptr;
+  std::free(units);
   return result;
 }
 
@@ -159,9 +159,7 @@ jstring toJavaStringWithin(JNIEnv* env, char (&text)[Room]) {
   const int count = s.length == Room - 1 ? codec::cutPlatformToUtf16(text, length, units, Room - 1)
                                          : codec::platformToUtf16(text, length, units, Room - 1);
   if (count <= 0) return env->NewStringUTF("");
-  char modified[3 * (Room - 1) + 1];
-  codec::encodeModifiedUtf8(units, static_cast<size_t>(count), modified);
-  return env->NewStringUTF(modified);
+  return env->NewString(javaChars(units), count);
 }
 
 // Any nonzero flag is success: keeping only the low byte would turn 0x100 into false.

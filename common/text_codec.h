@@ -53,14 +53,23 @@ inline Scan scan(const char* text, size_t limit = SIZE_MAX) {
   const __m128i all = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
   if (_mm_movemask_epi8(all) != 0) high = 0x80;
 #else
-  // Four words a round, each ORed on its own.
-  uint64_t seen[4] = {0, 0, 0, 0};
-  for (; i + 32 <= n; i += 32) {
-    uint64_t w[4];
-    std::memcpy(w, text + i, sizeof w);
-    for (int k = 0; k < 4; ++k) seen[k] |= w[k];
+  // Four machine words a round, each ORed on its own in a register: on a
+  // 32-bit target an array of 64-bit words would live on the stack.
+  using Word = uintptr_t;
+  constexpr size_t kWord = sizeof(Word);
+  const auto word = [text](size_t k) {
+    Word w;
+    std::memcpy(&w, text + k, kWord);
+    return w;
+  };
+  Word a = 0, b = 0, c = 0, d = 0;
+  for (; i + 4 * kWord <= n; i += 4 * kWord) {
+    a |= word(i);
+    b |= word(i + kWord);
+    c |= word(i + 2 * kWord);
+    d |= word(i + 3 * kWord);
   }
-  high = seen[0] | seen[1] | seen[2] | seen[3];
+  high = a | b | c | d;
 #endif
   for (; i + 8 <= n; i += 8) {
     uint64_t w;

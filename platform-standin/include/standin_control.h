@@ -77,7 +77,9 @@ STANDIN_CONTROL void standin_set_between_calls_hook(standin_hook hook, void* con
 /* How often a platform function was called since the last reset. */
 STANDIN_CONTROL int standin_call_count(const char* function);
 /* Arguments of its last call, each widened to 64 bits as received (pointers as
-   their address); returns how many were stored, at most 8. */
+   their address); returns how many were stored, at most 8. The code page
+   questions GetACP and GetCPInfo, which a platform answers from a table, are
+   only counted: none of their arguments is kept. */
 STANDIN_CONTROL int standin_last_arguments(const char* function, uint64_t* arguments);
 /* Text argument of the last call (printer or class name), "" when it was NULL;
    copies at most size - 1 bytes and a zero, returns the full length or -1 for NULL. */

@@ -31,8 +31,8 @@
 
 #include <standin_control.h>
 
+#include <atomic>
 #include <cstring>
-#include <mutex>
 
 namespace standin {
 namespace {
@@ -40,21 +40,13 @@ namespace {
 const UINT kWindows1252 = 1252;
 const UINT kShiftJis = 932;
 
-struct CodePages {
-  std::mutex lock;
-  UINT ansi = kWindows1252;
-};
-
-CodePages& codePages() {
-  static CodePages c;
-  return c;
+// Read without a lock, as a platform reads its own: GetACP costs a load.
+std::atomic<UINT>& ansi() {
+  static std::atomic<UINT> codePage{kWindows1252};
+  return codePage;
 }
 
-UINT ansiCodePage() {
-  CodePages& c = codePages();
-  std::lock_guard<std::mutex> guard(c.lock);
-  return c.ansi;
-}
+UINT ansiCodePage() { return ansi().load(std::memory_order_relaxed); }
 
 bool known(UINT codePage) { return codePage == kWindows1252 || codePage == kShiftJis || codePage == CP_UTF8; }
 
@@ -279,11 +271,7 @@ size_t utf16Length(const std::string& text) {
   return units;
 }
 
-void resetCodePage() {
-  CodePages& c = codePages();
-  std::lock_guard<std::mutex> guard(c.lock);
-  c.ansi = kWindows1252;
-}
+void resetCodePage() { ansi().store(kWindows1252, std::memory_order_relaxed); }
 
 }  // namespace standin
 
@@ -292,12 +280,12 @@ using namespace standin;
 extern "C" {
 
 UINT WINAPI GetACP(void) {
-  recordCall("GetACP", {});
+  countQuestion(Question::GetACP);
   return ansiCodePage();
 }
 
 BOOL WINAPI GetCPInfo(UINT CodePage, LPCPINFO lpCPInfo) {
-  recordCall("GetCPInfo", {CodePage, address(lpCPInfo)});
+  countQuestion(Question::GetCPInfo);
   const UINT codePage = resolve(CodePage);
   if (codePage == 0 || lpCPInfo == nullptr || !successFlag("GetCPInfo")) return FALSE;
   std::memset(lpCPInfo, 0, sizeof *lpCPInfo);
@@ -412,9 +400,7 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
 
 int standin_set_code_page(uint32_t code_page) {
   if (code_page == CP_ACP || !known(code_page)) return 0;
-  CodePages& c = codePages();
-  std::lock_guard<std::mutex> guard(c.lock);
-  c.ansi = code_page;
+  ansi().store(code_page, std::memory_order_relaxed);
   return 1;
 }
 

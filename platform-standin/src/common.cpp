@@ -2,6 +2,7 @@
 
 #include <standin_control.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -17,10 +18,15 @@ struct Call {
   std::string text;
 };
 
+const char* const kQuestions[] = {"GetACP", "GetCPInfo"};
+constexpr size_t kQuestionCount = sizeof kQuestions / sizeof kQuestions[0];
+
 struct Common {
   std::mutex lock;
   std::map<std::string, Call> calls;
+  std::atomic<int> questions[kQuestionCount] = {};
   std::map<std::string, BOOL> successFlags;
+  std::atomic<bool> anySuccessFlag{false};  // none set: every call succeeds, no lock needed to know
   standin_hook hook = nullptr;
   void* hookContext = nullptr;
 };
@@ -42,8 +48,20 @@ void recordCall(const char* function, std::initializer_list<uint64_t> arguments,
   call.text = text ? text : "";
 }
 
+void countQuestion(Question question) {
+  common().questions[static_cast<size_t>(question)].fetch_add(1, std::memory_order_relaxed);
+}
+
+// The index of a code page question among kQuestions, or kQuestionCount.
+size_t questionIndex(const char* function) {
+  size_t i = 0;
+  while (i < kQuestionCount && std::strcmp(kQuestions[i], function) != 0) ++i;
+  return i;
+}
+
 BOOL successFlag(const char* function) {
   Common& c = common();
+  if (!c.anySuccessFlag.load(std::memory_order_acquire)) return TRUE;
   std::lock_guard<std::mutex> guard(c.lock);
   auto it = c.successFlags.find(function);
   return it == c.successFlags.end() ? TRUE : it->second;
@@ -67,7 +85,9 @@ void resetCommon() {
   Common& c = common();
   std::lock_guard<std::mutex> guard(c.lock);
   c.calls.clear();
+  for (auto& q : c.questions) q.store(0, std::memory_order_relaxed);
   c.successFlags.clear();
+  c.anySuccessFlag.store(false, std::memory_order_release);
   c.hook = nullptr;
   c.hookContext = nullptr;
 }
@@ -88,6 +108,7 @@ void standin_set_success_flag(const char* function, int32_t flag) {
   standin::Common& c = standin::common();
   std::lock_guard<std::mutex> guard(c.lock);
   c.successFlags[function] = flag;
+  c.anySuccessFlag.store(true, std::memory_order_release);
 }
 
 void standin_set_between_calls_hook(standin_hook hook, void* context) {
@@ -99,6 +120,8 @@ void standin_set_between_calls_hook(standin_hook hook, void* context) {
 
 int standin_call_count(const char* function) {
   standin::Common& c = standin::common();
+  const size_t question = standin::questionIndex(function);
+  if (question < standin::kQuestionCount) return c.questions[question].load(std::memory_order_relaxed);
   std::lock_guard<std::mutex> guard(c.lock);
   auto it = c.calls.find(function);
   return it == c.calls.end() ? 0 : it->second.count;

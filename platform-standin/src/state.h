@@ -12,6 +12,11 @@ namespace standin {
 
 void recordCall(const char* function, std::initializer_list<uint64_t> arguments, const char* text = nullptr);
 
+// The code page questions, which a platform answers from a table: the log only
+// counts them, without its lock, so that they cost about what they cost there.
+enum class Question { GetACP, GetCPInfo };
+void countQuestion(Question question);
+
 // The flag a successful call of `function` answers; 0 means "fail instead".
 BOOL successFlag(const char* function);
 

@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace testsupport {
 namespace {
 
 void JNICALL unexpectedCall() {
   std::fputs("test JNI environment: a runtime function other than GetStringUTFChars, "
-             "ReleaseStringUTFChars or NewStringUTF was called\n",
+             "ReleaseStringUTFChars, NewStringUTF or NewString was called\n",
              stderr);
   std::abort();
 }
@@ -17,13 +18,14 @@ void JNICALL unexpectedCall() {
 }  // namespace
 
 TestJniEnv::TestJniEnv() {
-  // Every slot first points at the fault, then the three allowed ones are filled.
+  // Every slot first points at the fault, then the four allowed ones are filled.
   auto fault = reinterpret_cast<void*>(&unexpectedCall);
   void** slots = reinterpret_cast<void**>(&table_);
   for (size_t i = 0; i < sizeof table_ / sizeof(void*); ++i) slots[i] = fault;
   table_.GetStringUTFChars = &getStringUTFChars;
   table_.ReleaseStringUTFChars = &releaseStringUTFChars;
   table_.NewStringUTF = &newStringUTF;
+  table_.NewString = &newString;
   holder_.env.functions = &table_;
   holder_.owner = this;
 }
@@ -67,18 +69,46 @@ void JNICALL TestJniEnv::releaseStringUTFChars(JNIEnv* env, jstring s, const cha
 }
 
 jstring JNICALL TestJniEnv::newStringUTF(JNIEnv* env, const char* utf) {
-  TestJniEnv& self = of(env);
   if (utf == nullptr) {
     std::fputs("test JNI environment: NewStringUTF(NULL)\n", stderr);
     std::abort();
   }
-  self.newStringTexts.emplace_back(utf);
-  if (self.onNewString != nullptr) self.onNewString(self.onNewStringContext);
-  if (self.failNewString) {
-    self.errorPending = true;
+  return of(env).made(utf);
+}
+
+// The units as modified UTF-8, one by one, as the runtime would give them back.
+jstring JNICALL TestJniEnv::newString(JNIEnv* env, const jchar* units, jsize count) {
+  if (count < 0 || (units == nullptr && count > 0)) {
+    std::fputs("test JNI environment: NewString without its units\n", stderr);
+    std::abort();
+  }
+  std::string text;
+  for (jsize i = 0; i < count; ++i) {
+    const unsigned u = units[i];
+    if (u != 0 && u < 0x80) {
+      text += static_cast<char>(u);
+    } else if (u < 0x800) {
+      text += static_cast<char>(0xC0 | (u >> 6));
+      text += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | (u >> 12));
+      text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  TestJniEnv& self = of(env);
+  ++self.newStringFromUnits;
+  return self.made(std::move(text));
+}
+
+jstring TestJniEnv::made(std::string modifiedUtf8) {
+  newStringTexts.push_back(modifiedUtf8);
+  if (onNewString != nullptr) onNewString(onNewStringContext);
+  if (failNewString) {
+    errorPending = true;
     return nullptr;
   }
-  return self.string(utf);
+  return string(modifiedUtf8);
 }
 
 }  // namespace testsupport

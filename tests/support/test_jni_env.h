@@ -1,6 +1,7 @@
-// A JNI environment for calling the exported functions directly. Only the three
-// runtime functions that the bridges may use are filled in; any other call
-// aborts the test program. It counts the characters handed out and given back.
+// A JNI environment for calling the exported functions directly. Only the four
+// runtime functions that the bridges may use are filled in (GetStringUTFChars,
+// ReleaseStringUTFChars, NewStringUTF, NewString); any other call aborts the
+// test program. It counts the characters handed out and given back.
 #pragma once
 
 #include <jni.h>
@@ -23,14 +24,15 @@ class TestJniEnv {
 
   // A Java string holding the given modified UTF-8; it lives as long as this environment.
   jstring string(const std::string& modifiedUtf8);
-  // The text of a string that NewStringUTF made (or that string() made).
+  // The text of a string that NewStringUTF or NewString made (or that string() made), as modified UTF-8.
   static const std::string& text(jstring s);
 
   // GetStringUTFChars answers null (as when memory runs out), leaving an error pending.
   bool failGetChars = false;
-  // NewStringUTF answers null, leaving an error pending.
+  // NewStringUTF and NewString answer null, leaving an error pending: the
+  // runtime makes no string either way.
   bool failNewString = false;
-  // Runs inside NewStringUTF, before it answers: lets a test look at what is held meanwhile.
+  // Runs inside NewStringUTF or NewString, before it answers: lets a test look at what is held meanwhile.
   void (*onNewString)(void* context) = nullptr;
   void* onNewStringContext = nullptr;
 
@@ -38,7 +40,9 @@ class TestJniEnv {
   int charsGivenBack = 0;
   int mismatchedReleases = 0;  // given back with the wrong string, or never handed out
   bool errorPending = false;
-  std::vector<std::string> newStringTexts;  // what NewStringUTF was asked to make
+  // What NewStringUTF or NewString was asked to make, as modified UTF-8, in call order.
+  std::vector<std::string> newStringTexts;
+  int newStringFromUnits = 0;  // of those, how many came as UTF-16 (NewString)
 
   int charsHeld() const { return charsHandedOut - charsGivenBack; }
 
@@ -50,6 +54,8 @@ class TestJniEnv {
   static const char* JNICALL getStringUTFChars(JNIEnv* env, jstring s, jboolean* isCopy);
   static void JNICALL releaseStringUTFChars(JNIEnv* env, jstring s, const char* chars);
   static jstring JNICALL newStringUTF(JNIEnv* env, const char* utf);
+  static jstring JNICALL newString(JNIEnv* env, const jchar* units, jsize count);
+  jstring made(std::string modifiedUtf8);
 
   // The env pointer points here; the functions find this object through it.
   struct Holder {

@@ -6,12 +6,14 @@
 #include <pallomet_Pallomet.h>
 #include <standin_control.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge_conventions.h"
@@ -337,6 +339,32 @@ TEST(StandInCodePage, EveryByteIsOneCharacterBothWays) {
   }
 }
 
+// The questions take no lock, yet the call log counts them, from any thread, until a reset.
+TEST(StandInCodePage, QuestionsCountInTheCallLog) {
+  standin_reset();
+  CPINFO info;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&info] {
+      for (int i = 0; i < 1000; ++i) {
+        CPINFO mine;
+        GetACP();
+        GetCPInfo(CP_ACP, &mine);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(standin_call_count("GetACP"), 4000);
+  EXPECT_EQ(standin_call_count("GetCPInfo"), 4000);
+  standin_set_success_flag("GetCPInfo", 0);
+  EXPECT_FALSE(GetCPInfo(CP_ACP, &info));
+  EXPECT_EQ(standin_call_count("GetCPInfo"), 4001);
+  standin_reset();
+  EXPECT_EQ(standin_call_count("GetACP"), 0);
+  EXPECT_EQ(standin_call_count("GetCPInfo"), 0);
+  EXPECT_TRUE(GetCPInfo(CP_ACP, &info)) << "a reset clears the switch";
+}
+
 TEST(StandInCodePage, CountsSizesAndTerminatorsAsThePlatformDoes) {
   WCHAR wide[8] = {};
   EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "a\x80", -1, nullptr, 0), 3) << "the zero counts";
@@ -556,6 +584,7 @@ TEST_P(HeldText, ComesToJavaAsItsCharacters) {
     standin_reset();
     useCodePage();
     jstring result;
+    const int fromUnits = jni.newStringFromUnits;
     {
       testsupport::HeapScope scope;
       result = m.call(*this, platform());
@@ -563,6 +592,10 @@ TEST_P(HeldText, ComesToJavaAsItsCharacters) {
     }
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(hex(text(result)), hex(java()));
+    // ASCII goes to the runtime as its bytes; other text as the UTF-16 it was converted to.
+    const std::string bytes = platform();
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    EXPECT_EQ(jni.newStringFromUnits - fromUnits, ascii ? 0 : 1);
   }
 }
 

@@ -5,6 +5,7 @@ import com.sun.jna.Pointer;
 import java.io.BufferedReader;
 import java.io.IOException;
 import java.io.InputStreamReader;
+import java.nio.ByteOrder;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Paths;
@@ -24,16 +25,19 @@ import pallomet.Pallomet;
 import standin.StandIn;
 
 /**
- * Nanoseconds per call of each method of both bridges, beside the same calls made through JNA, an
- * empty native method of the same shape, and the same platform calls made from C++ (by
- * platform-bench, whose path is the only argument). Prints Markdown tables; asserts nothing.
+ * Nanoseconds per call of each method of both bridges, beside the literal and the plain bridge, the
+ * same calls made through JNA's interface and direct mappings, an empty native method of the same
+ * shape, and the same platform calls made from C++ (by platform-bench, the first argument; the
+ * second names the file for the picture's data). Prints Markdown tables; asserts nothing.
  */
 final class Bench {
   private static final StandIn platform = StandIn.INSTANCE;
 
-  private static final long WARM_UP_NS = 200_000_000L;
-  private static final long ROUND_NS = 10_000_000L;
-  private static final int ROUNDS = 21;
+  // -Dbench.short=true: a few brief rounds, only to show that every measure still runs.
+  private static final boolean SHORT = Boolean.getBoolean("bench.short");
+  private static final long WARM_UP_NS = SHORT ? 2_000_000L : 200_000_000L;
+  private static final long ROUND_NS = SHORT ? 200_000L : 10_000_000L;
+  private static final int ROUNDS = SHORT ? 3 : 21;
   private static final int[] TEXT_LENGTHS = {16, 64, 256, 1024, 2048, 4096, 16384, 65536};
   private static final int QUEUE_LENGTH = 10_000;
   private static final int[] QUEUE_POSITIONS = {0, 100, 1000, 5000, 9999};
@@ -175,25 +179,47 @@ final class Bench {
       this.rounds = rounds;
     }
 
-    private static double median(double[] values) {
+    private static double quantile(double[] values, double q) {
       double[] sorted = values.clone();
       Arrays.sort(sorted);
-      return sorted[sorted.length / 2];
+      return sorted[(int) Math.round(q * (sorted.length - 1))];
     }
 
     /** Nanoseconds per call of measure i: the median of its rounds. */
     double ns(int i) {
-      return median(rounds[i]);
+      return quantile(rounds[i], 0.5);
+    }
+
+    /** The ratios of measure i's rounds to measure j's of the same turn, taken moments apart. */
+    private double[] ratios(int i, int j) {
+      double[] r = new double[ROUNDS];
+      for (int k = 0; k < ROUNDS; k++) r[k] = rounds[i][k] / rounds[j][k];
+      return r;
     }
 
     /**
-     * Measure i against measure j: the median of the ratios of their rounds of the same turn, taken
-     * moments apart, so that a spell of a slower machine that spans a few rounds cancels out.
+     * Measure i against measure j: the median of the ratios of their rounds of the same turn, so
+     * that a spell of a slower machine that spans a few rounds cancels out.
      */
     double ratio(int i, int j) {
-      double[] r = new double[ROUNDS];
-      for (int k = 0; k < ROUNDS; k++) r[k] = rounds[i][k] / rounds[j][k];
-      return median(r);
+      return quantile(ratios(i, j), 0.5);
+    }
+
+    /** That ratio with the quartiles of the turns' ratios: "1.02 (1.00–1.04)". */
+    String spread(int i, int j) {
+      double[] r = ratios(i, j);
+      return String.format(
+          Locale.ROOT, "%.2f (%.2f–%.2f)", quantile(r, 0.5), quantile(r, 0.25), quantile(r, 0.75));
+    }
+
+    /** The q-quantile of measure i's rounds. */
+    double quartile(int i, double q) {
+      return quantile(rounds[i], q);
+    }
+
+    /** Of measures i and j, the one with the lower median: JNA's faster way. */
+    int faster(int i, int j) {
+      return ns(i) <= ns(j) ? i : j;
     }
   }
 
@@ -204,30 +230,31 @@ final class Bench {
    * The timed rounds of each measure. The measures take their rounds in turns, so that a machine
    * that slows down for a while slows all of them alike, and in a new order each turn, so that no
    * measure always comes right after the same one (the C++ rounds run in a process of their own,
-   * which leaves the caches to whatever follows). The two measures of each pair (ours and literal)
-   * take their rounds of a turn back to back, in either order, so that the ratio of the two is taken
-   * over moments alike: a spell of a slower machine lasts long enough to spoil a whole round.
+   * which leaves the caches to whatever follows). The measures of each group (ours and the ways
+   * it is held against) take their rounds of a turn back to back, in a new order each turn, so that
+   * their ratios are taken over moments alike: a spell of a slower machine lasts long enough to
+   * spoil a whole round.
    */
-  static Figures nsPerCall(int[][] pairs, Measure... ms) {
+  static Figures nsPerCall(int[][] groups, Measure... ms) {
     for (Measure m : ms) m.warmUp();
     double[][] rounds = new double[ms.length][ROUNDS];
-    List<int[]> turn = new ArrayList<>();
-    boolean[] paired = new boolean[ms.length];
-    for (int[] pair : pairs) {
-      turn.add(pair.clone());
-      paired[pair[0]] = paired[pair[1]] = true;
+    List<List<Integer>> turn = new ArrayList<>();
+    boolean[] grouped = new boolean[ms.length];
+    for (int[] group : groups) {
+      List<Integer> g = new ArrayList<>();
+      for (int i : group) {
+        g.add(i);
+        grouped[i] = true;
+      }
+      turn.add(g);
     }
     for (int i = 0; i < ms.length; i++) {
-      if (!paired[i]) turn.add(new int[] {i});
+      if (!grouped[i]) turn.add(new ArrayList<>(List.of(i)));
     }
     for (int r = 0; r < ROUNDS; r++) {
       Collections.shuffle(turn, order);
-      for (int[] group : turn) {
-        if (group.length == 2 && order.nextBoolean()) {
-          int first = group[0];
-          group[0] = group[1];
-          group[1] = first;
-        }
+      for (List<Integer> group : turn) {
+        Collections.shuffle(group, order);
         for (int i : group) rounds[i][r] = ms[i].round();
       }
     }
@@ -238,11 +265,8 @@ final class Bench {
     return nsPerCall(new int[0][], ms);
   }
 
-  // The pairs of measures whose ratio is printed, ours first.
-  private static int[][] pairs(int... indexes) {
-    int[][] p = new int[indexes.length / 2][];
-    for (int k = 0; k < p.length; k++) p[k] = new int[] {indexes[2 * k], indexes[2 * k + 1]};
-    return p;
+  private static int[] group(int... indexes) {
+    return indexes;
   }
 
   private static long bit(boolean b) {
@@ -263,19 +287,24 @@ final class Bench {
     while (platform.standin_take_posted(null, null, null, null) != 0) {}
   }
 
-  /** One row of the main table: our method, the literal one, the same through JNA, and its empty twin. */
+  /**
+   * One row of the main table: our method, the literal one, the same through JNA's interface
+   * mapping and its direct mapping, and its empty twin.
+   */
   static final class Row {
     final String method;
     final Op ours;
     final Op literal;
     final Op jna;
+    final Op jnaDirect;
     final Op floor;
 
-    Row(String method, Op ours, Op literal, Op jna, Op floor) {
+    Row(String method, Op ours, Op literal, Op jna, Op jnaDirect, Op floor) {
       this.method = method;
       this.ours = ours;
       this.literal = literal;
       this.jna = jna;
+      this.jnaDirect = jnaDirect;
       this.floor = floor;
     }
   }
@@ -286,17 +315,21 @@ final class Bench {
   private static List<Row> rows(int printer, Pointer jnaPrinter, int job, int window, Pointer jnaWindow) {
     int[] handles = new int[HANDLE_BATCH];
     Pointer[] jnaHandles = new Pointer[HANDLE_BATCH];
+    Pointer[] directHandles = new Pointer[HANDLE_BATCH];
     Chore openOurs = n -> { for (int i = 0; i < n; i++) handles[i] = Pallomet.openPrinter("Office"); };
     Chore closeOurs = n -> { for (int i = 0; i < n; i++) Pallomet.closePrinter(handles[i]); };
     Chore openLiteral = n -> { for (int i = 0; i < n; i++) handles[i] = Literal.openPrinter("Office"); };
     Chore closeLiteral = n -> { for (int i = 0; i < n; i++) Literal.closePrinter(handles[i]); };
     Chore openJna = n -> { for (int i = 0; i < n; i++) jnaHandles[i] = JnaWay.openPrinter("Office"); };
+    Chore openDirect = n -> { for (int i = 0; i < n; i++) directHandles[i] = JnaDirect.openPrinter("Office"); };
     Chore closeJna = n -> { for (int i = 0; i < n; i++) JnaWay.closePrinter(jnaHandles[i]); };
+    Chore closeDirect = n -> { for (int i = 0; i < n; i++) JnaDirect.closePrinter(directHandles[i]); };
     // Each timed batch of opens comes right after a batch opened and closed untimed, so that the
     // heap is in the same state for every way, whatever ran before it.
     Chore primeOurs = n -> { openOurs.run(n); closeOurs.run(n); };
     Chore primeLiteral = n -> { openLiteral.run(n); closeLiteral.run(n); };
     Chore primeJna = n -> { openJna.run(n); closeJna.run(n); };
+    Chore primeDirect = n -> { openDirect.run(n); closeDirect.run(n); };
     Chore drain = n -> drainPosted();
     String windowClass = "InvoiceViewerMain";
     int pause = Pallomet.JOB_CONTROL_PAUSE;
@@ -307,72 +340,84 @@ final class Bench {
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Pallomet.getDefaultPrinter()); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Literal.getDefaultPrinter()); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(JnaWay.getDefaultPrinter()); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(JnaDirect.getDefaultPrinter()); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Floor.string()); return s; })),
         new Row(
             "openPrinter",
             new Op(n -> { openOurs.run(n); return handles[0]; }, primeOurs, closeOurs, HANDLE_BATCH),
             new Op(n -> { openLiteral.run(n); return handles[0]; }, primeLiteral, closeLiteral, HANDLE_BATCH),
             new Op(n -> { openJna.run(n); return hash(jnaHandles[0]); }, primeJna, closeJna, HANDLE_BATCH),
+            new Op(n -> { openDirect.run(n); return hash(directHandles[0]); }, primeDirect, closeDirect, HANDLE_BATCH),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Floor.intOfString("Office"); return s; })),
         new Row(
             "closePrinter",
             new Op(n -> { closeOurs.run(n); return 0; }, openOurs, NOTHING, HANDLE_BATCH),
             new Op(n -> { closeLiteral.run(n); return 0; }, openLiteral, NOTHING, HANDLE_BATCH),
             new Op(n -> { closeJna.run(n); return 0; }, openJna, NOTHING, HANDLE_BATCH),
+            new Op(n -> { closeDirect.run(n); return 0; }, openDirect, NOTHING, HANDLE_BATCH),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(Floor.booleanOfInt(printer)); return s; })),
         new Row(
             "getPrinterStatus",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Pallomet.getPrinterStatus(printer); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Literal.getPrinterStatus(printer); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaWay.getPrinterStatus(jnaPrinter); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaDirect.getPrinterStatus(jnaPrinter); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Floor.intOfInt(printer); return s; })),
         new Row(
             "getNumJobs",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Pallomet.getNumJobs(printer); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Literal.getNumJobs(printer); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaWay.getNumJobs(jnaPrinter); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaDirect.getNumJobs(jnaPrinter); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Floor.intOfInt(printer); return s; })),
         new Row(
             "getJobID",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Pallomet.getJobID(printer, 1); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Literal.getJobID(printer, 1); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaWay.getJobID(jnaPrinter, 1); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaDirect.getJobID(jnaPrinter, 1); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Floor.intOfInts(printer, 1); return s; })),
         new Row(
             "getJobName",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Pallomet.getJobName(printer, job)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Literal.getJobName(printer, job)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(JnaWay.getJobName(jnaPrinter, job)); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(JnaDirect.getJobName(jnaPrinter, job)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Floor.stringOfInts(printer, job)); return s; })),
         new Row(
             "getJobStatus",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Pallomet.getJobStatus(printer, job); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Literal.getJobStatus(printer, job); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaWay.getJobStatus(jnaPrinter, job); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaDirect.getJobStatus(jnaPrinter, job); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Floor.intOfInts(printer, job); return s; })),
         new Row(
             "setJob",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(Pallomet.setJob(printer, job, pause)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(Literal.setJob(printer, job, pause)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(JnaWay.setJob(jnaPrinter, job, pause)); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(JnaDirect.setJob(jnaPrinter, job, pause)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(Floor.booleanOfThreeInts(printer, job, pause)); return s; })),
         new Row(
             "findWindow",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Korrin.findWindow(windowClass); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Literal.findWindow(windowClass); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(JnaWay.findWindow(windowClass)); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(JnaDirect.findWindow(windowClass)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Floor.intOfString(windowClass); return s; })),
         new Row(
             "getWindowText",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Korrin.getWindowText(window)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Literal.getWindowText(window)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(JnaWay.getWindowText(jnaWindow)); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(JnaDirect.getWindowText(jnaWindow)); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += hash(Floor.stringOfInt(window)); return s; })),
         new Row(
             "sendMessage",
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Korrin.sendMessage(window, Korrin.WM_NULL, i, 0); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Literal.sendMessage(window, Korrin.WM_NULL, i, 0); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaWay.sendMessage(jnaWindow, Korrin.WM_NULL, i, 0); return s; }),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaDirect.sendMessage(jnaWindow, Korrin.WM_NULL, i, 0); return s; }),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Floor.longOfFourInts(window, Korrin.WM_NULL, i, 0); return s; })),
         new Row(
             "postMessage",
@@ -382,20 +427,14 @@ final class Bench {
                 NOTHING, drain, POST_BATCH),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(JnaWay.postMessage(jnaWindow, Korrin.WM_USER, i, 0)); return s; },
                 NOTHING, drain, POST_BATCH),
+            new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(JnaDirect.postMessage(jnaWindow, Korrin.WM_USER, i, 0)); return s; },
+                NOTHING, drain, POST_BATCH),
             new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += bit(Floor.booleanOfFourInts(window, Korrin.WM_USER, i, 0)); return s; })));
   }
 
   private static String ns(double v) {
     if (Double.isNaN(v)) return "n/a";
     return v < 100 ? String.format(Locale.ROOT, "%.1f", v) : String.format(Locale.ROOT, "%,.0f", v);
-  }
-
-  private static String ratio(double r) {
-    return Double.isNaN(r) ? "n/a" : String.format(Locale.ROOT, "%.2f", r);
-  }
-
-  private static String ratio(double a, double b) {
-    return Double.isNaN(a) || Double.isNaN(b) ? "n/a" : String.format(Locale.ROOT, "%.2f", a / b);
   }
 
   private static String text(int length) {
@@ -474,6 +513,24 @@ final class Bench {
     return UMLAUTS.repeat(length / UMLAUTS.length() + 1).substring(0, length);
   }
 
+  // The marks that every run checks, the same set each time.
+  private static final double OURS_TO_LITERAL = 1.05;
+  private static final double OURS_TO_LITERAL_64K = 1.10;
+  private static final double OURS_TO_PLAIN = 1.20;
+  private static final double JNA_TO_OURS = 2.0;
+
+  /** Two measures' medians and their ratio with its spread, as table cells. */
+  private static String cells(Figures f, int i, int j) {
+    return ns(f.ns(i)) + " | " + ns(f.ns(j)) + " | " + f.spread(i, j);
+  }
+
+  /** Native memory holding the UTF-16 units of a text, as ours hands them to NewString. */
+  private static Pointer utf16(String text) {
+    Memory memory = new Memory(2L * text.length() + 2);
+    memory.getByteBuffer(0, memory.size()).order(ByteOrder.nativeOrder()).asCharBuffer().put(text).put('\0');
+    return memory;
+  }
+
   public static void main(String[] args) throws Exception {
     NativeOp.program = args[0];
     String plotData = args.length > 1 ? args[1] : null;
@@ -491,45 +548,48 @@ final class Bench {
     Pointer jnaWindow = JnaWay.findWindow("InvoiceViewerMain");
 
     System.out.printf(
-        "%s, run on %d core(s); %s %s (%s); nanoseconds per call, median of %d timed rounds after warm-up;"
-            + " ours/literal: median of the ratios of rounds of the same turn%n%n",
+        "%s, run on %d core(s); %s %s (%s); JNA %s; nanoseconds per call, median of %d timed rounds after"
+            + " warm-up; each ratio the median of the ratios of rounds taken back to back, (quartiles)%n%n",
         cpu(),
         Runtime.getRuntime().availableProcessors(),
         System.getProperty("java.vm.name"),
         System.getProperty("java.version"),
         System.getProperty("os.arch"),
+        com.sun.jna.Native.VERSION,
         ROUNDS);
 
     System.out.println(
-        "| method | ours | literal | ours/literal | empty native method | C++ platform calls | empty + C++"
-            + " | ours/(empty + C++) | JNA | JNA/ours | JNA added/ours added |");
+        "| method | ours | literal | ours/literal | JNA interface | interface/ours | JNA direct | direct/ours"
+            + " | faster JNA/ours | empty native method | C++ platform calls |");
     System.out.println("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
     for (Row row : rows(printer, jnaPrinter, job, window, jnaWindow)) {
-      Figures f = nsPerCall(pairs(0, 1), row.ours, row.literal, row.jna, row.floor, new NativeOp(row.method));
-      double ours = f.ns(0), literal = f.ns(1), jna = f.ns(2), empty = f.ns(3), direct = f.ns(4);
-      double oursToLiteral = f.ratio(0, 1);
-      double floor = empty + direct;
-      // What each way adds to the platform calls.
-      double added = (jna - direct) / (ours - direct);
+      Figures f =
+          nsPerCall(new int[][] {group(0, 1, 2, 3)}, row.ours, row.literal, row.jna, row.jnaDirect, row.floor,
+              new NativeOp(row.method));
+      int faster = f.faster(2, 3);
       System.out.printf(
           "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |%n",
-          row.method, ns(ours), ns(literal), ratio(oursToLiteral), ns(empty), ns(direct), ns(floor),
-          ratio(ours, floor), ns(jna), ratio(jna, ours), ours > direct ? ratio(jna - direct, ours - direct) : "ours adds none");
-      targets.atMost(row.method + " ours/literal", oursToLiteral, 1.05);
-      if (ours > direct) targets.atLeast(row.method + " JNA added/ours added", added, 10);
+          row.method, ns(f.ns(0)), ns(f.ns(1)), f.spread(0, 1), ns(f.ns(2)), f.spread(2, 0), ns(f.ns(3)),
+          f.spread(3, 0), f.spread(faster, 0), ns(f.ns(4)), ns(f.ns(5)));
+      targets.atMost(row.method + " ours/literal", f.ratio(0, 1), OURS_TO_LITERAL);
+      targets.atLeast(row.method + " faster JNA/ours", f.ratio(faster, 0), JNA_TO_OURS);
     }
     Pallomet.closePrinter(printer);
     JnaWay.closePrinter(jnaPrinter);
     drainPosted();
 
     System.out.println();
-    System.out.println("Text length: the default printer's name, a job's document name, in ASCII bytes");
+    System.out.println("Text length: the default printer's name and a job's document name, in ASCII bytes");
     System.out.println();
     System.out.println(
-        "| bytes | getDefaultPrinter ours | literal | ours/literal | JNA | C++ | getJobName ours | literal"
-            + " | ours/literal | JNA | C++ | NewStringUTF alone |");
-    System.out.println("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
-    StringBuilder plot = new StringBuilder("# bytes  getDefaultPrinter: ours literal JNA  getJobName: ours literal JNA\n");
+        "| bytes | method | ours | literal | ours/literal | JNA interface | interface/ours | JNA direct"
+            + " | direct/ours |");
+    System.out.println("|---:|---|---:|---:|---:|---:|---:|---:|---:|");
+    StringBuilder making = new StringBuilder();
+    StringBuilder plot =
+        new StringBuilder(
+            "# bytes, then for getJobName and getDefaultPrinter each: ours, JNA interface, JNA direct,"
+                + " each as median q1 q3 (ns)\n");
     for (int length : TEXT_LENGTHS) {
       platform.standin_reset();
       platform.standin_add_printer("Office", 0);
@@ -537,35 +597,52 @@ final class Bench {
       int longJob = platform.standin_add_job("Office", text(length), 0);
       int p = Pallomet.openPrinter("Office");
       Pointer jp = JnaWay.openPrinter("Office");
+      Pointer bytes = utf8(text(length));
+      byte[] javaBytes = text(length).getBytes(StandardCharsets.US_ASCII);
       Figures m =
           nsPerCall(
-              pairs(0, 1, 3, 4),
-              strings(Pallomet::getDefaultPrinter),
-              strings(Literal::getDefaultPrinter),
-              strings(JnaWay::getDefaultPrinter),
+              new int[][] {group(0, 1, 2, 3), group(4, 5, 6, 7), group(8, 9, 10)},
               strings(() -> Pallomet.getJobName(p, longJob)),
               strings(() -> Literal.getJobName(p, longJob)),
               strings(() -> JnaWay.getJobName(jp, longJob)),
-              strings(() -> Floor.newString(length)),
-              new NativeOp("getDefaultPrinter/" + length),
-              new NativeOp("getJobName/" + length));
-      double dOurs = m.ns(0), dLit = m.ns(1), dJna = m.ns(2), jOurs = m.ns(3), jLit = m.ns(4), jJna = m.ns(5);
-      double making = m.ns(6), dCpp = m.ns(7), jCpp = m.ns(8);
-      double dRatio = m.ratio(0, 1), jRatio = m.ratio(3, 4);
-      System.out.printf(
-          "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |%n",
-          size(length), ns(dOurs), ns(dLit), ratio(dRatio), ns(dJna), ns(dCpp),
-          ns(jOurs), ns(jLit), ratio(jRatio), ns(jJna), ns(jCpp), ns(making));
-      plot.append(String.format(Locale.ROOT, "%d %.1f %.1f %.1f %.1f %.1f %.1f%n", length, dOurs, dLit, dJna, jOurs, jLit, jJna));
-      double mark = length <= 2048 ? 1.05 : length >= 65536 ? 1.10 : Double.NaN;
-      if (!Double.isNaN(mark)) {
-        targets.atMost("getDefaultPrinter " + size(length) + " ours/literal", dRatio, mark);
-        targets.atMost("getJobName " + size(length) + " ours/literal", jRatio, mark);
+              strings(() -> JnaDirect.getJobName(jp, longJob)),
+              strings(Pallomet::getDefaultPrinter),
+              strings(Literal::getDefaultPrinter),
+              strings(JnaWay::getDefaultPrinter),
+              strings(JnaDirect::getDefaultPrinter),
+              strings(() -> Floor.newStringAt(Pointer.nativeValue(bytes))),
+              strings(() -> bytes.getString(0)),
+              strings(() -> new String(javaBytes, StandardCharsets.UTF_8)));
+      plot.append(length);
+      String[] methods = {"getJobName", "getDefaultPrinter"};
+      for (int k = 0; k < 2; k++) {
+        int o = 4 * k;
+        System.out.printf(
+            "| %s | %s | %s | %s | %s | %s | %s |%n",
+            size(length), methods[k], cells(m, o, o + 1), ns(m.ns(o + 2)), m.spread(o + 2, o), ns(m.ns(o + 3)),
+            m.spread(o + 3, o));
+        for (int i : new int[] {o, o + 2, o + 3}) {
+          plot.append(String.format(Locale.ROOT, " %.1f %.1f %.1f", m.ns(i), m.quartile(i, 0.25), m.quartile(i, 0.75)));
+        }
+        double mark = length <= 2048 ? OURS_TO_LITERAL : length >= 65536 ? OURS_TO_LITERAL_64K : Double.NaN;
+        if (!Double.isNaN(mark)) targets.atMost(methods[k] + " " + size(length) + " ours/literal", m.ratio(o, o + 1), mark);
       }
+      plot.append('\n');
+      making.append(String.format("| %s | %s | %s | %s |%n", size(length), ns(m.ns(8)), ns(m.ns(9)), ns(m.ns(10))));
       Pallomet.closePrinter(p);
       JnaWay.closePrinter(jp);
     }
     if (plotData != null) Files.write(Paths.get(plotData), plot.toString().getBytes(StandardCharsets.US_ASCII));
+
+    System.out.println();
+    System.out.println(
+        "Making the Java string alone, from the same ASCII bytes: the JVM's NewStringUTF (what ours and literal"
+            + " call), JNA's Pointer.getString (what both JNA ways call), and Java's own decoding of a byte[]"
+            + " (what getString does after copying the bytes)");
+    System.out.println();
+    System.out.println("| bytes | NewStringUTF | JNA getString | new String(byte[], UTF-8) |");
+    System.out.println("|---:|---:|---:|---:|");
+    System.out.print(making);
 
     System.out.println();
     System.out.println("Names and window text by length, in ASCII bytes (a class name holds at most 256)");
@@ -582,7 +659,7 @@ final class Bench {
       boolean classFits = length <= LONGEST_CLASS_NAME;
       Figures m =
           nsPerCall(
-              pairs(0, 1, 2, 3, 4, 5),
+              new int[][] {group(0, 1), group(2, 3), group(4, 5)},
               opens(Pallomet::openPrinter, Pallomet::closePrinter, text(length)),
               opens(Literal::openPrinter, Literal::closePrinter, text(length)),
               ints(() -> Korrin.findWindow(className)),
@@ -590,29 +667,28 @@ final class Bench {
               strings(() -> Korrin.getWindowText(w)),
               strings(() -> Literal.getWindowText(w)));
       System.out.printf(
-          "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |%n",
-          size(length), ns(m.ns(0)), ns(m.ns(1)), ratio(m.ratio(0, 1)),
-          classFits ? ns(m.ns(2)) : "n/a", classFits ? ns(m.ns(3)) : "n/a", classFits ? ratio(m.ratio(2, 3)) : "n/a",
-          ns(m.ns(4)), ns(m.ns(5)), ratio(m.ratio(4, 5)));
-      targets.atMost("openPrinter " + size(length) + " ours/literal", m.ratio(0, 1), 1.05);
-      if (classFits) targets.atMost("findWindow " + size(length) + " ours/literal", m.ratio(2, 3), 1.05);
-      targets.atMost("getWindowText " + size(length) + " ours/literal", m.ratio(4, 5), 1.05);
+          "| %s | %s | %s | %s |%n",
+          size(length), cells(m, 0, 1), classFits ? cells(m, 2, 3) : "n/a | n/a | n/a", cells(m, 4, 5));
+      targets.atMost("openPrinter " + size(length) + " ours/literal", m.ratio(0, 1), OURS_TO_LITERAL);
+      // The longest class name is 256: the rows beyond it have no findWindow, in every run.
+      if (classFits) targets.atMost("findWindow " + size(length) + " ours/literal", m.ratio(2, 3), OURS_TO_LITERAL);
+      targets.atMost("getWindowText " + size(length) + " ours/literal", m.ratio(4, 5), OURS_TO_LITERAL);
     }
 
     System.out.println();
     System.out.println(
-        "Beyond ASCII: Windows-1252 text with umlauts. The literal bridge gets it wrong (it hands the"
-            + " platform's bytes to NewStringUTF and Java's bytes to the platform); ours/literal is the"
-            + " price of getting it right");
+        "Beyond ASCII: Windows-1252 text with umlauts. plain: the plainest bridge that gets it right (plain.cpp),"
+            + " the floor for such text. The literal bridge gets it wrong (it hands the platform's bytes to"
+            + " NewStringUTF and Java's bytes to the platform); ours/literal is the price of getting it right");
     System.out.println();
-    System.out.println(
-        "| method | characters | ours | literal | ours/literal | NewStringUTF of ours' text | of literal's text |");
+    System.out.println("| method | characters | ours | plain | ours/plain | literal | ours/literal |");
     System.out.println("|---|---:|---:|---:|---:|---:|---:|");
+    StringBuilder strings = new StringBuilder();
     for (int length : new int[] {UMLAUTS.length(), LONGEST_WINDOW_TEXT}) {
       String t = umlauts(length);
       String className = umlauts(Math.min(length, LONGEST_CLASS_NAME));
       platform.standin_reset();
-      // Each bridge finds what it asks for: ours by the code page's bytes, the literal one by Java's.
+      // Each bridge finds what it asks for: ours and plain by the code page's bytes, the literal one by Java's.
       platform.standin_add_printer(StandIn.ansi(t), 0);
       platform.standin_add_printer(utf8(t), 0);
       platform.standin_set_default_printer(StandIn.ansi(t));
@@ -622,42 +698,57 @@ final class Bench {
       platform.standin_add_window(utf8(className), StandIn.ansi(t));
       int p = Pallomet.openPrinter("Office");
       boolean classFits = length <= LONGEST_CLASS_NAME;
-      // What each bridge hands NewStringUTF: ours the modified UTF-8 of the text, the literal one its code page bytes.
-      Pointer oursHandsOver = utf8(t);
+      // What each bridge hands the JVM: ours and plain the UTF-16 units, the literal one the code page's bytes.
+      Pointer units = utf16(t);
       Pointer literalHandsOver = StandIn.ansi(t);
+      Pointer modified = utf8(t);
       Figures m =
           nsPerCall(
-              pairs(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11),
+              new int[][] {group(0, 1, 2), group(3, 4, 5), group(6, 7, 8), group(9, 10, 11), group(12, 13, 14)},
               strings(Pallomet::getDefaultPrinter),
+              strings(Plain::getDefaultPrinter),
               strings(Literal::getDefaultPrinter),
               opens(Pallomet::openPrinter, Pallomet::closePrinter, t),
+              opens(Plain::openPrinter, Pallomet::closePrinter, t),
               opens(Literal::openPrinter, Literal::closePrinter, t),
               strings(() -> Pallomet.getJobName(p, textJob)),
+              strings(() -> Plain.getJobName(p, textJob)),
               strings(() -> Literal.getJobName(p, textJob)),
               ints(() -> Korrin.findWindow(className)),
+              ints(() -> Plain.findWindow(className)),
               ints(() -> Literal.findWindow(className)),
               strings(() -> Korrin.getWindowText(w)),
+              strings(() -> Plain.getWindowText(w)),
               strings(() -> Literal.getWindowText(w)),
-              strings(() -> Floor.newStringAt(Pointer.nativeValue(oursHandsOver))),
+              strings(() -> Floor.newStringOfUnits(Pointer.nativeValue(units), t.length())),
+              strings(() -> Floor.newStringAt(Pointer.nativeValue(modified))),
               strings(() -> Floor.newStringAt(Pointer.nativeValue(literalHandsOver))));
       String[] methods = {"getDefaultPrinter", "openPrinter", "getJobName", "findWindow", "getWindowText"};
-      // Only the methods that hand text to Java make a string of it.
-      boolean[] makesString = {true, false, true, false, true};
       for (int i = 0; i < methods.length; i++) {
+        // The longest class name is 256: findWindow has no row at 2,047, in every run.
         if (methods[i].equals("findWindow") && !classFits) continue;
-        double ours = m.ns(2 * i), literal = m.ns(2 * i + 1), oursToLiteral = m.ratio(2 * i, 2 * i + 1);
+        int o = 3 * i;
         System.out.printf(
-            "| %s | %,d | %s | %s | %s | %s | %s |%n", methods[i], length, ns(ours), ns(literal), ratio(oursToLiteral),
-            makesString[i] ? ns(m.ns(10)) : "n/a", makesString[i] ? ns(m.ns(11)) : "n/a");
-        targets.atMost(methods[i] + " " + length + " characters beyond ASCII ours/literal", oursToLiteral, 1.5);
+            "| %s | %,d | %s | %s | %s |%n", methods[i], length, cells(m, o, o + 1), ns(m.ns(o + 2)), m.spread(o, o + 2));
+        targets.atMost(methods[i] + " " + length + " characters beyond ASCII ours/plain", m.ratio(o, o + 1), OURS_TO_PLAIN);
       }
+      strings.append(String.format("| %,d | %s | %s | %s |%n", length, ns(m.ns(15)), ns(m.ns(16)), ns(m.ns(17))));
       Pallomet.closePrinter(p);
     }
+    System.out.println();
+    System.out.println(
+        "Making the Java string alone of that text: from its UTF-16 units (NewString, what ours and plain call),"
+            + " from its modified UTF-8 (NewStringUTF of the right bytes), and from the code page's bytes"
+            + " (NewStringUTF of the literal bridge's wrong bytes)");
+    System.out.println();
+    System.out.println("| characters | NewString of the units | NewStringUTF of modified UTF-8 | NewStringUTF of the code page's bytes |");
+    System.out.println("|---:|---:|---:|---:|");
+    System.out.print(strings);
 
     System.out.println();
     System.out.printf("Queue position: getJobID in a queue of %,d jobs%n%n", QUEUE_LENGTH);
-    System.out.println("| position | ours | JNA | C++ |");
-    System.out.println("|---:|---:|---:|---:|");
+    System.out.println("| position | ours | JNA interface | interface/ours | JNA direct | direct/ours | C++ |");
+    System.out.println("|---:|---:|---:|---:|---:|---:|---:|");
     platform.standin_reset();
     platform.standin_add_printer("Office", 0);
     for (int i = 0; i < QUEUE_LENGTH; i++) platform.standin_add_job("Office", "document " + i + ".pdf", 0);
@@ -666,13 +757,14 @@ final class Bench {
     for (int position : QUEUE_POSITIONS) {
       Figures m =
           nsPerCall(
-              new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += Pallomet.getJobID(p, position); return s; }),
-              new Op(n -> { long s = 0; for (int i = 0; i < n; i++) s += JnaWay.getJobID(jp, position); return s; }),
+              new int[][] {group(0, 1, 2)},
+              ints(() -> Pallomet.getJobID(p, position)),
+              ints(() -> JnaWay.getJobID(jp, position)),
+              ints(() -> JnaDirect.getJobID(jp, position)),
               new NativeOp("getJobID/" + position));
-      double ours = m.ns(0), jna = m.ns(1), cpp = m.ns(2);
       System.out.printf(
-          "| %,d | %s | %s | %s |%n",
-          position, ns(ours), ns(jna), ns(cpp));
+          "| %,d | %s | %s | %s | %s | %s | %s |%n", position, ns(m.ns(0)), ns(m.ns(1)), m.spread(1, 0), ns(m.ns(2)),
+          m.spread(2, 0), ns(m.ns(3)));
     }
     Pallomet.closePrinter(p);
     JnaWay.closePrinter(jp);

@@ -33,4 +33,7 @@ final class Floor {
 
   /** Makes a Java string of the zero-terminated bytes at that native address and does nothing else. */
   static native String newStringAt(long address);
+
+  /** Makes a Java string of that many UTF-16 units at that native address (NewString) and does nothing else. */
+  static native String newStringOfUnits(long address, int count);
 }

@@ -1,6 +1,5 @@
 package bench;
 
-import com.sun.jna.Function;
 import com.sun.jna.Library;
 import com.sun.jna.Memory;
 import com.sun.jna.Native;
@@ -9,20 +8,14 @@ import com.sun.jna.ptr.IntByReference;
 import com.sun.jna.ptr.PointerByReference;
 
 /**
- * The thirteen methods as a Java programmer would write them with JNA instead: the same platform
- * functions (here the stand-in's), each sized query as two calls into a JNA Memory block, and the
- * field read from the block at its offset.
+ * The thirteen methods as a Java programmer would write them with JNA's interface mapping: the
+ * same platform functions (here the stand-in's), each mapped once, each sized query as two calls
+ * into a JNA Memory block, and the field read from the block at its offset.
  */
 final class JnaWay {
   /** The platform functions, as the stand-in exports them. */
   interface Platform extends Library {
     Platform INSTANCE = Native.load("win32standin", Platform.class);
-
-    Pointer LoadLibraryA(String name);
-
-    Pointer GetProcAddress(Pointer module, String name);
-
-    boolean FreeLibrary(Pointer module);
 
     boolean OpenPrinterA(String name, PointerByReference printer, Pointer defaults);
 
@@ -53,33 +46,31 @@ final class JnaWay {
     boolean PostMessageA(Pointer window, int message, int wParam, int lParam);
   }
 
+  /** The spooler's GetDefaultPrinterA, exported under its name as on the platform (spooler_export.cpp). */
+  interface Spooler extends Library {
+    Spooler INSTANCE = Native.load("benchwinspool", Spooler.class);
+
+    boolean GetDefaultPrinterA(Pointer buffer, IntByReference count);
+  }
+
   private static final Platform P = Platform.INSTANCE;
+  private static final Spooler S = Spooler.INSTANCE;
   private static final int POINTER = Native.POINTER_SIZE;
   // Field offsets in the records, for either pointer width.
-  private static final int PRINTER_STATUS = 13 * POINTER + 20;
-  private static final int PRINTER_JOBS = 13 * POINTER + 24;
-  private static final int JOB_ID = 0;
-  private static final int JOB_DOCUMENT = 4 * POINTER;
-  private static final int JOB_STATUS = 7 * POINTER;
+  static final int PRINTER_STATUS = 13 * POINTER + 20;
+  static final int PRINTER_JOBS = 13 * POINTER + 24;
+  static final int JOB_ID = 0;
+  static final int JOB_DOCUMENT = 4 * POINTER;
+  static final int JOB_STATUS = 7 * POINTER;
 
   private JnaWay() {}
 
   static String getDefaultPrinter() {
-    Pointer module = P.LoadLibraryA("winspool.drv");
-    if (module == null) return null;
-    try {
-      Pointer entry = P.GetProcAddress(module, "GetDefaultPrinterA");
-      if (entry == null) return null;
-      Function f = Function.getFunction(entry);
-      IntByReference count = new IntByReference(0);
-      f.invokeInt(new Object[] {null, count});
-      if (count.getValue() == 0) return null;
-      Memory block = new Memory(count.getValue());
-      if (f.invokeInt(new Object[] {block, count}) == 0) return null;
-      return block.getString(0);
-    } finally {
-      P.FreeLibrary(module);
-    }
+    IntByReference count = new IntByReference(0);
+    S.GetDefaultPrinterA(null, count);
+    if (count.getValue() == 0) return null;
+    Memory block = new Memory(count.getValue());
+    return S.GetDefaultPrinterA(block, count) ? block.getString(0) : null;
   }
 
   static Pointer openPrinter(String name) {
