@@ -1,0 +1,362 @@
+package winjvm;
+
+import java.io.File;
+import java.io.IOException;
+import java.io.InputStream;
+import java.lang.reflect.Field;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.nio.file.attribute.AclEntry;
+import java.nio.file.attribute.AclEntryPermission;
+import java.nio.file.attribute.AclEntryType;
+import java.nio.file.attribute.AclFileAttributeView;
+import java.nio.file.attribute.BasicFileAttributes;
+import java.nio.file.attribute.UserPrincipal;
+import java.security.MessageDigest;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Collections;
+import java.util.HashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.TreeSet;
+import java.util.function.Function;
+import java.util.jar.JarFile;
+import java.util.stream.Collectors;
+import java.util.stream.Stream;
+import korrin.Korrin;
+import pallomet.Pallomet;
+
+/**
+ * The jar's loader, as an application meets it: JVMs started with only the jar and the suite's
+ * classes on the class path, each with a %LOCALAPPDATA% of its own.
+ */
+final class Loader {
+  private static final String[] LIBRARIES = {"Pallomet", "Korrin"};
+  private static final int CROWD = 10;
+  private static final int ROUNDS = 3;
+
+  private final Map<String, byte[]> shipped = new HashMap<String, byte[]>();
+  private final String version;
+  private final Path work;
+
+  private Loader() throws IOException {
+    String jarVersion = null;
+    for (String entry : System.getProperty("java.class.path").split(File.pathSeparator)) {
+      if (!entry.endsWith(".jar")) continue;
+      try (JarFile file = new JarFile(entry)) {
+        if (file.getEntry("io/bridges/loading/version") == null) continue;
+        for (String library : LIBRARIES) {
+          shipped.put(library, readAll(file.getInputStream(file.getEntry("META-INF/native/win32-x86/" + library + ".dll"))));
+        }
+        jarVersion = new String(readAll(file.getInputStream(file.getEntry("io/bridges/loading/version"))),
+            StandardCharsets.UTF_8).trim();
+      }
+    }
+    if (jarVersion == null) throw new IllegalStateException("no bridges jar on the class path");
+    version = jarVersion;
+    work = Files.createTempDirectory("bridges-loader");
+  }
+
+  /** Where the loader keeps a library's copy under a cache folder. */
+  private Path copy(Path cache, String library) throws Exception {
+    return cache.resolve(version).resolve(sha256(shipped.get(library)).substring(0, 16)).resolve(library + ".dll");
+  }
+
+  private static Path appData(Path local) {
+    return local.resolve("io.bridges");
+  }
+
+  /** A probe JVM: its LOCALAPPDATA, its options; gives its output once it ended. */
+  private static Jvm probe(Path local, String... options) throws IOException {
+    Map<String, String> env = new HashMap<String, String>();
+    env.put("LOCALAPPDATA", local.toString());
+    return Jvm.start(env, Arrays.asList(options), "winjvm.Main", "load-probe");
+  }
+
+  /** Starts a probe, waits for it, and fails unless both classes loaded; gives the libraries it loaded. */
+  private static List<String> loads(Path local, String... options) throws Exception {
+    Jvm jvm = probe(local, options);
+    String out = jvm.finish(120);
+    Cases.check(jvm.exitCode() == 0 && out.contains("loaded"), "the JVM did not load the bridges: " + out.trim());
+    List<String> libraries = new ArrayList<String>();
+    for (String line : out.split("\r?\n")) {
+      if (line.startsWith("library ")) libraries.add(unescape(line.substring(8)).toLowerCase());
+    }
+    return libraries;
+  }
+
+  /** Fails unless the JVM loaded this file, where the JVM can tell (Java 8 can). */
+  private static void loadedFrom(List<String> libraries, Path file) throws IOException {
+    if (libraries.contains("?")) return;
+    String path = file.toFile().getCanonicalPath().toLowerCase();
+    Cases.check(libraries.contains(path), "not loaded from " + path + " but from " + libraries);
+  }
+
+  private void holdsShipped(Path cache) throws Exception {
+    for (String library : LIBRARIES) {
+      Path copy = copy(cache, library);
+      Cases.check(Files.isRegularFile(copy), "no copy at " + copy);
+      Cases.check(Arrays.equals(shipped.get(library), Files.readAllBytes(copy)), copy + " differs from the jar's");
+    }
+  }
+
+  private Path fresh(String name) throws IOException {
+    return Files.createDirectories(work.resolve(name));
+  }
+
+  static void run(Cases cases) throws Exception {
+    Loader l = new Loader();
+    Path local = l.fresh("profile").resolve("AppData").resolve("Local");
+    Files.createDirectories(local);
+    Map<String, Object[]> first = new HashMap<String, Object[]>();
+    cases.run("a first start extracts both copies under %LOCALAPPDATA%\\io.bridges", () -> {
+      List<String> libraries = loads(local);
+      l.holdsShipped(appData(local));
+      for (String library : LIBRARIES) {
+        Path copy = l.copy(appData(local), library);
+        loadedFrom(libraries, copy);
+        BasicFileAttributes a = Files.readAttributes(copy, BasicFileAttributes.class);
+        first.put(library, new Object[] {a.creationTime(), a.lastModifiedTime(), a.fileKey()});
+      }
+    });
+    cases.run("a second start reuses the copies untouched", () -> {
+      Cases.check(first.size() == LIBRARIES.length, "no first start to compare with");
+      Path folder = l.copy(appData(local), LIBRARIES[0]).getParent();
+      TreeSet<String> before = names(folder);
+      List<String> libraries = loads(local);
+      for (String library : LIBRARIES) {
+        Path copy = l.copy(appData(local), library);
+        loadedFrom(libraries, copy);
+        BasicFileAttributes a = Files.readAttributes(copy, BasicFileAttributes.class);
+        Cases.equal(Arrays.asList(first.get(library)), Arrays.asList(a.creationTime(), a.lastModifiedTime(), a.fileKey()),
+            copy + " (created, modified, file key)");
+      }
+      Cases.equal(before, names(folder), "the copies' folder");
+    });
+    cases.run("the library-path properties load the named files and extract nothing", () -> {
+      Path dlls = l.fresh("named");
+      Path unused = l.fresh("named-local");
+      List<String> options = new ArrayList<String>();
+      for (String library : LIBRARIES) {
+        Path file = Files.write(dlls.resolve(library + ".dll"), l.shipped.get(library));
+        options.add("-D" + library.toLowerCase() + ".library.path=" + file);
+      }
+      List<String> libraries = loads(unused, options.toArray(new String[0]));
+      for (String library : LIBRARIES) loadedFrom(libraries, dlls.resolve(library + ".dll"));
+      Cases.check(!Files.exists(appData(unused)), "something was extracted to " + appData(unused));
+    });
+    cases.run("bridges.cache.dir takes the copies, and %LOCALAPPDATA% none", () -> {
+      Path cache = l.work.resolve("named-cache");
+      Path unused = l.fresh("cache-local");
+      List<String> libraries = loads(unused, "-Dbridges.cache.dir=" + cache);
+      l.holdsShipped(cache);
+      for (String library : LIBRARIES) loadedFrom(libraries, l.copy(cache, library));
+      Cases.check(!Files.exists(appData(unused)), "something was extracted to " + appData(unused));
+    });
+    for (Damage damage : l.damages()) {
+      cases.run("a damaged copy is replaced: " + damage.what, () -> {
+        Path cache = l.fresh("damaged-" + damage.what.replace(' ', '-'));
+        loads(cache, "-Dbridges.cache.dir=" + cache);
+        Path copy = l.copy(cache, "Pallomet");
+        Files.write(copy, damage.apply(l.shipped));
+        List<String> libraries = loads(cache, "-Dbridges.cache.dir=" + cache);
+        l.holdsShipped(cache);
+        loadedFrom(libraries, copy);
+      });
+    }
+    Path omega = l.fresh("\u03a9mega").resolve("AppData").resolve("Local");
+    Files.createDirectories(omega);
+    List<Path> placed = new ArrayList<Path>();
+    cases.run("%LOCALAPPDATA% under a profile named outside the ANSI code page loads", () -> {
+      List<String> libraries = loads(omega);
+      Cases.check(libraries.size() >= LIBRARIES.length, "loaded " + libraries);
+      placed.addAll(l.placedOutside(omega));
+    });
+    cases.run("a fallback folder that others can write to is refused", () -> {
+      if (placed.isEmpty()) throw new AssertionError("no copy was placed outside the profile to stage this on");
+      // Hash folder, version folder, then the folder that the loader chose.
+      Path chosen = placed.get(0).getParent().getParent().getParent();
+      letEveryoneWrite(chosen);
+      Jvm jvm = probe(omega);
+      String out = jvm.finish(120);
+      Cases.check(jvm.exitCode() != 0, "loaded from a folder that everyone can write to: " + chosen);
+      Cases.check(out.contains("bridges.cache.dir"), "the refusal does not name bridges.cache.dir: " + out.trim());
+    });
+  }
+
+  static void crowd(Cases cases) throws Exception {
+    Loader l = new Loader();
+    for (int round = 1; round <= ROUNDS; round++) {
+      int r = round;
+      cases.run(CROWD + " JVMs at once on an empty cache, round " + r, () -> {
+        Path cache = l.work.resolve("crowd-empty-" + r);
+        l.allLoad(cache);
+      });
+      cases.run(CROWD + " JVMs at once on a damaged copy, round " + r, () -> {
+        Path cache = l.fresh("crowd-damaged-" + r);
+        loads(cache, "-Dbridges.cache.dir=" + cache);
+        for (String library : LIBRARIES) {
+          Path copy = l.copy(cache, library);
+          Files.write(copy, flipped(l.shipped.get(library)));
+        }
+        l.allLoad(cache);
+      });
+    }
+  }
+
+  private void allLoad(Path cache) throws Exception {
+    List<Jvm> jvms = new ArrayList<Jvm>();
+    for (int i = 0; i < CROWD; i++) jvms.add(probe(work, "-Dbridges.cache.dir=" + cache));
+    List<String> failures = new ArrayList<String>();
+    for (Jvm jvm : jvms) {
+      String out = jvm.finish(180);
+      if (jvm.exitCode() != 0 || !out.contains("loaded")) failures.add(out.trim());
+    }
+    Cases.check(failures.isEmpty(), failures.size() + " of " + CROWD + " did not load: " + failures);
+    holdsShipped(cache);
+  }
+
+  /** A way to damage Pallomet's copy: the bytes that take its place. */
+  private static final class Damage {
+    final String what;
+    final Function<Map<String, byte[]>, byte[]> bytes;
+
+    Damage(String what, Function<Map<String, byte[]>, byte[]> bytes) {
+      this.what = what;
+      this.bytes = bytes;
+    }
+
+    byte[] apply(Map<String, byte[]> shipped) {
+      return bytes.apply(shipped);
+    }
+  }
+
+  private List<Damage> damages() {
+    return Arrays.asList(
+        new Damage("one byte changed", s -> flipped(s.get("Pallomet"))),
+        new Damage("emptied", s -> new byte[0]),
+        new Damage("the other DLL in its place", s -> shipped.get("Korrin")));
+  }
+
+  private static byte[] flipped(byte[] content) {
+    byte[] b = content.clone();
+    b[b.length / 2] ^= 0x01;
+    return b;
+  }
+
+  /**
+   * Copies of the jar's Pallomet placed where a fallback may go: under %ProgramData% or the user's
+   * folder, but not in this run's folders nor in the default cache that the other groups use.
+   */
+  private List<Path> placedOutside(Path profile) throws IOException {
+    List<Path> skip = Arrays.asList(profile, work, Paths.get(System.getProperty("java.home")),
+        appData(Paths.get(System.getenv("LOCALAPPDATA"))));
+    List<Path> found = new ArrayList<Path>();
+    for (String root : new String[] {System.getenv("ProgramData"), System.getProperty("user.home")}) {
+      if (root == null || !Files.isDirectory(Paths.get(root))) continue;
+      try (Stream<Path> files = Files.walk(Paths.get(root))) {
+        found.addAll(files.filter(p -> p.getFileName() != null && p.getFileName().toString().equals("Pallomet.dll"))
+            .filter(p -> skip.stream().noneMatch(p::startsWith))
+            .filter(p -> sameContent(p, shipped.get("Pallomet")))
+            .collect(Collectors.toList()));
+      }
+    }
+    return found;
+  }
+
+  private static boolean sameContent(Path file, byte[] content) {
+    try {
+      return Arrays.equals(content, Files.readAllBytes(file));
+    } catch (IOException e) {
+      return false;
+    }
+  }
+
+  private static void letEveryoneWrite(Path folder) throws IOException {
+    AclFileAttributeView view = Files.getFileAttributeView(folder, AclFileAttributeView.class);
+    UserPrincipal everyone = folder.getFileSystem().getUserPrincipalLookupService().lookupPrincipalByName("Everyone");
+    List<AclEntry> acl = new ArrayList<AclEntry>(view.getAcl());
+    acl.add(0, AclEntry.newBuilder().setType(AclEntryType.ALLOW).setPrincipal(everyone)
+        .setPermissions(AclEntryPermission.WRITE_DATA, AclEntryPermission.APPEND_DATA, AclEntryPermission.ADD_FILE,
+            AclEntryPermission.ADD_SUBDIRECTORY, AclEntryPermission.DELETE_CHILD)
+        .build());
+    view.setAcl(acl);
+  }
+
+  private static TreeSet<String> names(Path folder) throws IOException {
+    try (Stream<Path> files = Files.list(folder)) {
+      return files.map(p -> p.getFileName().toString()).collect(Collectors.toCollection(TreeSet::new));
+    }
+  }
+
+  /** The probe JVM: loads both classes, calls each once, and names the libraries it loaded. */
+  static void probe() {
+    try {
+      Pallomet.getPrinterStatus(0);
+      Korrin.findWindow(null);
+    } catch (UnsatisfiedLinkError | ExceptionInInitializerError e) {
+      Throwable cause = e instanceof ExceptionInInitializerError ? e.getCause() : e;
+      System.out.println("refused: " + escape(String.valueOf(cause)).replace("\n", " | "));
+      System.exit(3);
+    }
+    System.out.println("loaded");
+    for (String library : loadedLibraries()) System.out.println("library " + escape(library));
+  }
+
+  /** The files that this JVM loaded libraries from; "?" where the JVM does not tell (after Java 8). */
+  @SuppressWarnings("unchecked")
+  private static List<String> loadedLibraries() {
+    try {
+      Field names = ClassLoader.class.getDeclaredField("loadedLibraryNames");
+      names.setAccessible(true);
+      synchronized (names.get(null)) {
+        return new ArrayList<String>((java.util.Collection<String>) names.get(null));
+      }
+    } catch (ReflectiveOperationException | RuntimeException e) {
+      return Collections.singletonList("?");
+    }
+  }
+
+  // Paths travel through the console in ASCII: the console takes the ANSI code page.
+  private static String escape(String text) {
+    StringBuilder out = new StringBuilder();
+    for (char c : text.toCharArray()) {
+      if (c < 0x80 && c != '\\') out.append(c);
+      else out.append(String.format("\\u%04x", (int) c));
+    }
+    return out.toString();
+  }
+
+  private static String unescape(String text) {
+    StringBuilder out = new StringBuilder();
+    for (int i = 0; i < text.length(); i++) {
+      if (text.startsWith("\\u", i)) {
+        out.append((char) Integer.parseInt(text.substring(i + 2, i + 6), 16));
+        i += 5;
+      } else {
+        out.append(text.charAt(i));
+      }
+    }
+    return out.toString();
+  }
+
+  private static byte[] readAll(InputStream in) throws IOException {
+    try {
+      java.io.ByteArrayOutputStream out = new java.io.ByteArrayOutputStream();
+      byte[] buffer = new byte[8192];
+      for (int n; (n = in.read(buffer)) != -1; ) out.write(buffer, 0, n);
+      return out.toByteArray();
+    } finally {
+      in.close();
+    }
+  }
+
+  private static String sha256(byte[] content) throws Exception {
+    StringBuilder hex = new StringBuilder();
+    for (byte b : MessageDigest.getInstance("SHA-256").digest(content)) hex.append(String.format("%02x", b & 0xff));
+    return hex.toString();
+  }
+}
