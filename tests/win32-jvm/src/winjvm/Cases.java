@@ -22,17 +22,27 @@ final class Cases {
   private int failed;
   private int skipped;
 
+  /** Text for the report, whose console takes only ASCII whole. */
+  static String ascii(String text) {
+    if (text == null) return null;
+    StringBuilder out = new StringBuilder();
+    for (char c : text.toCharArray()) {
+      out.append(c < 0x80 && (c >= 0x20 || c == '\n') ? String.valueOf(c) : String.format("\\u%04x", (int) c));
+    }
+    return out.toString();
+  }
+
   void run(String name, Body body) {
     try {
       body.run();
       passed++;
-      System.out.println("ok   " + name);
+      System.out.println("ok   " + ascii(name));
     } catch (Skip s) {
       skipped++;
-      System.out.println("skip " + name + ": " + s.getMessage());
+      System.out.println(ascii("skip " + name + ": " + s.getMessage()));
     } catch (Throwable t) {
       failed++;
-      System.out.println("FAIL " + name + ": " + (t instanceof AssertionError ? t.getMessage() : trace(t)));
+      System.out.println(ascii("FAIL " + name + ": " + (t instanceof AssertionError ? t.getMessage() : trace(t))));
     }
     System.out.flush();
   }

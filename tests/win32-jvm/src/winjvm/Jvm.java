@@ -2,7 +2,7 @@ package winjvm;
 
 import java.io.File;
 import java.io.IOException;
-import java.nio.charset.Charset;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -43,7 +43,8 @@ final class Jvm {
       throw new AssertionError("the JVM did not end within " + seconds + " s: " + output());
     }
     String out = output();
-    Files.deleteIfExists(output);
+    // Windows may still hold the file for the process that wrote it.
+    output.toFile().deleteOnExit();
     checkNoBridgeReport(out);
     return out;
   }
@@ -53,7 +54,7 @@ final class Jvm {
   }
 
   private String output() throws IOException {
-    return new String(Files.readAllBytes(output), Charset.defaultCharset());
+    return new String(Files.readAllBytes(output), StandardCharsets.UTF_8);
   }
 
   /**

@@ -1,8 +1,11 @@
 package winjvm;
 
 import java.io.File;
+import java.io.FileDescriptor;
+import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.PrintStream;
 import java.lang.reflect.Field;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -36,7 +39,7 @@ import pallomet.Pallomet;
 final class Loader {
   private static final String[] LIBRARIES = {"Pallomet", "Korrin"};
   private static final int CROWD = 10;
-  private static final int ROUNDS = 3;
+  private static final int ROUNDS = 5;
 
   private final Map<String, byte[]> shipped = new HashMap<String, byte[]>();
   private final String version;
@@ -80,12 +83,20 @@ final class Loader {
   private static List<String> loads(Path local, String... options) throws Exception {
     Jvm jvm = probe(local, options);
     String out = jvm.finish(120);
-    Cases.check(jvm.exitCode() == 0 && out.contains("loaded"), "the JVM did not load the bridges: " + out.trim());
+    Cases.check(jvm.exitCode() == 0 && out.contains("loaded"), "the JVM did not load the bridges: " + verdict(out));
     List<String> libraries = new ArrayList<String>();
     for (String line : out.split("\r?\n")) {
-      if (line.startsWith("library ")) libraries.add(unescape(line.substring(8)).toLowerCase());
+      if (line.startsWith("library ")) libraries.add(line.substring(8).toLowerCase());
     }
     return libraries;
+  }
+
+  /** The probe's own word on its start, without the JVM's messages around it. */
+  private static String verdict(String out) {
+    for (String line : out.split("\r?\n")) {
+      if (line.startsWith("refused: ")) return line;
+    }
+    return out.trim();
   }
 
   /** Fails unless the JVM loaded this file, where the JVM can tell (Java 8 can). */
@@ -183,7 +194,7 @@ final class Loader {
       Jvm jvm = probe(omega);
       String out = jvm.finish(120);
       Cases.check(jvm.exitCode() != 0, "loaded from a folder that everyone can write to: " + chosen);
-      Cases.check(out.contains("bridges.cache.dir"), "the refusal does not name bridges.cache.dir: " + out.trim());
+      Cases.check(out.contains("bridges.cache.dir"), "the refusal does not name bridges.cache.dir: " + verdict(out));
     });
   }
 
@@ -213,7 +224,7 @@ final class Loader {
     List<String> failures = new ArrayList<String>();
     for (Jvm jvm : jvms) {
       String out = jvm.finish(180);
-      if (jvm.exitCode() != 0 || !out.contains("loaded")) failures.add(out.trim());
+      if (jvm.exitCode() != 0 || !out.contains("loaded")) failures.add(verdict(out));
     }
     Cases.check(failures.isEmpty(), failures.size() + " of " + CROWD + " did not load: " + failures);
     holdsShipped(cache);
@@ -293,17 +304,19 @@ final class Loader {
   }
 
   /** The probe JVM: loads both classes, calls each once, and names the libraries it loaded. */
-  static void probe() {
+  static void probe() throws IOException {
+    // UTF-8, which the starting JVM reads: the console would take only the ANSI code page.
+    PrintStream out = new PrintStream(new FileOutputStream(FileDescriptor.out), true, "UTF-8");
     try {
       Pallomet.getPrinterStatus(0);
       Korrin.findWindow(null);
     } catch (UnsatisfiedLinkError | ExceptionInInitializerError e) {
       Throwable cause = e instanceof ExceptionInInitializerError ? e.getCause() : e;
-      System.out.println("refused: " + escape(String.valueOf(cause)).replace("\n", " | "));
+      out.println("refused: " + String.valueOf(cause).replace("\n", " | "));
       System.exit(3);
     }
-    System.out.println("loaded");
-    for (String library : loadedLibraries()) System.out.println("library " + escape(library));
+    out.println("loaded");
+    for (String library : loadedLibraries()) out.println("library " + library);
   }
 
   /** The files that this JVM loaded libraries from; "?" where the JVM does not tell (after Java 8). */
@@ -318,29 +331,6 @@ final class Loader {
     } catch (ReflectiveOperationException | RuntimeException e) {
       return Collections.singletonList("?");
     }
-  }
-
-  // Paths travel through the console in ASCII: the console takes the ANSI code page.
-  private static String escape(String text) {
-    StringBuilder out = new StringBuilder();
-    for (char c : text.toCharArray()) {
-      if (c < 0x80 && c != '\\') out.append(c);
-      else out.append(String.format("\\u%04x", (int) c));
-    }
-    return out.toString();
-  }
-
-  private static String unescape(String text) {
-    StringBuilder out = new StringBuilder();
-    for (int i = 0; i < text.length(); i++) {
-      if (text.startsWith("\\u", i)) {
-        out.append((char) Integer.parseInt(text.substring(i + 2, i + 6), 16));
-        i += 5;
-      } else {
-        out.append(text.charAt(i));
-      }
-    }
-    return out.toString();
   }
 
   private static byte[] readAll(InputStream in) throws IOException {

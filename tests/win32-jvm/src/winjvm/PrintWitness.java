@@ -17,12 +17,11 @@ final class PrintWitness {
 
   static void run(Cases cases) {
     String fixtureDefault = System.getenv("WINE_TEST_DEFAULT_PRINTER");
-    cases.run("getDefaultPrinter() is javax.print's default, the print server's " + Windows.escaped(fixtureDefault), () -> {
+    cases.run("getDefaultPrinter() is javax.print's default, the print server's " + fixtureDefault, () -> {
       PrintService witness = PrintServiceLookup.lookupDefaultPrintService();
       Cases.check(witness != null, "javax.print has no default printer");
-      Cases.equal(Windows.escaped(fixtureDefault), Windows.escaped(witness.getName()), "javax.print's default");
-      Cases.equal(Windows.escaped(Windows.throughCodePage(witness.getName())),
-          Windows.escaped(Pallomet.getDefaultPrinter()), "getDefaultPrinter()");
+      Cases.equal(fixtureDefault, witness.getName(), "javax.print's default");
+      Cases.equal(Windows.throughCodePage(witness.getName()), Pallomet.getDefaultPrinter(), "getDefaultPrinter()");
     });
     PrintService[] services = PrintServiceLookup.lookupPrintServices(null, null);
     cases.run("javax.print lists the print server's printers", () ->
@@ -30,7 +29,7 @@ final class PrintWitness {
     for (PrintService service : services) {
       String name = service.getName();
       boolean sendable = sendable(name);
-      cases.run("openPrinter(" + Windows.escaped(name) + ") " + (sendable ? "opens; getNumJobs is QueuedJobCount"
+      cases.run("openPrinter(" + name + ") " + (sendable ? "opens; getNumJobs is QueuedJobCount"
           : "is refused outside the code page"), () -> {
         int printer = Pallomet.openPrinter(name);
         if (!sendable) {

@@ -34,14 +34,6 @@ final class Windows {
     }, "a frame titled " + title);
   }
 
-  /** Text for the report, whose console takes only ASCII whole. */
-  static String escaped(String text) {
-    if (text == null) return null;
-    StringBuilder out = new StringBuilder();
-    for (char c : text.toCharArray()) out.append(c >= 0x20 && c < 0x7f ? String.valueOf(c) : String.format("\\u%04x", (int) c));
-    return out.toString();
-  }
-
   /** The title as the platform hands it back through the ANSI code page. */
   static String throughCodePage(String title) {
     Charset ansi = Charset.forName(System.getProperty("sun.jnu.encoding"));
