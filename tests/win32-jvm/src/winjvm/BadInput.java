@@ -17,7 +17,9 @@ import pallomet.Pallomet;
 final class BadInput implements BadInputTable.Fixture {
   private static final String MAIN_CLASS = "BridgesBadInputMain";
 
-  private final String printerName = System.getenv("WINE_TEST_SECOND_PRINTER");
+  // The print group holds its job on the second printer: under Wine, a second process that starts
+  // a job on a printer while another holds one open there fails to start it.
+  private final String printerName = System.getenv("WINE_TEST_DEFAULT_PRINTER");
   private HeldJob job;
   private int heldStatus;
   private int mainWindow;

@@ -45,8 +45,9 @@ final class Windows {
     String japanese = "\u5370\u5237\u30a6\u30a3\u30f3\u30c9\u30a6";
     String[][] titles = {{"ASCII", "Bridges frame"}, {"Japanese", japanese}};
     for (String[] t : titles) {
-      cases.run("a frame of this JVM, " + t[0] + " title: text, length, WM_CLOSE", () -> ownFrame(t[1]));
-      cases.run("a frame of a second JVM, " + t[0] + " title: text, WM_CLOSE", () -> otherFrame(t[1]));
+      String title = t[0] + (throughCodePage(t[1]).equals(t[1]) ? " title" : " title, as its look-alike");
+      cases.run("a frame of this JVM, " + title + ": text, length, WM_CLOSE", () -> ownFrame(t[1]));
+      cases.run("a frame of a second JVM, " + title + ": text, WM_CLOSE", () -> otherFrame(t[1]));
     }
   }
 
