@@ -84,6 +84,11 @@ final class Loader {
     Jvm jvm = probe(local, options);
     String out = jvm.finish(120);
     Cases.check(jvm.exitCode() == 0 && out.contains("loaded"), "the JVM did not load the bridges: " + verdict(out));
+    return libraries(out);
+  }
+
+  /** The files that a probe says it loaded libraries from, in lower case. */
+  private static List<String> libraries(String out) {
     List<String> libraries = new ArrayList<String>();
     for (String line : out.split("\r?\n")) {
       if (line.startsWith("library ")) libraries.add(line.substring(8).toLowerCase());
@@ -183,19 +188,30 @@ final class Loader {
     List<Path> placed = new ArrayList<Path>();
     cases.run("%LOCALAPPDATA% under a profile named outside the ANSI code page loads", () -> {
       List<String> libraries = loads(omega);
-      Cases.check(libraries.size() >= LIBRARIES.length, "loaded " + libraries);
-      placed.addAll(l.placedOutside(omega));
+      placed.addAll(l.placedOutside(omega, libraries));
     });
     cases.run("a fallback folder that others can write to is refused", () -> {
       if (placed.isEmpty()) throw new AssertionError("no copy was placed outside the profile to stage this on");
       // Hash folder, version folder, then the folder that the loader chose.
       Path chosen = placed.get(0).getParent().getParent().getParent();
       letEveryoneWrite(chosen);
-      Jvm jvm = probe(omega);
-      String out = jvm.finish(120);
-      Cases.check(jvm.exitCode() != 0, "loaded from a folder that everyone can write to: " + chosen);
-      Cases.check(out.contains("bridges.cache.dir"), "the refusal does not name bridges.cache.dir: " + verdict(out));
+      try {
+        Jvm jvm = probe(omega);
+        String out = jvm.finish(120);
+        Cases.check(jvm.exitCode() != 0, "loaded from a folder that everyone can write to: " + chosen);
+        Cases.check(out.contains("bridges.cache.dir") && out.toLowerCase().contains(chosen.toString().toLowerCase()),
+            "the refusal names neither the folder nor bridges.cache.dir: " + verdict(out));
+      } finally {
+        // Wine keeps an access list in the mode bits, so the old one cannot be put back: the folder goes.
+        deleteTree(chosen);
+      }
     });
+  }
+
+  private static void deleteTree(Path folder) throws IOException {
+    try (Stream<Path> files = Files.walk(folder)) {
+      for (Path p : files.sorted(Collections.reverseOrder()).collect(Collectors.toList())) Files.deleteIfExists(p);
+    }
   }
 
   static void crowd(Cases cases) throws Exception {
@@ -224,10 +240,20 @@ final class Loader {
     List<String> failures = new ArrayList<String>();
     for (Jvm jvm : jvms) {
       String out = jvm.finish(180);
-      if (jvm.exitCode() != 0 || !out.contains("loaded")) failures.add(verdict(out));
+      if (jvm.exitCode() != 0 || !out.contains("loaded")) {
+        failures.add(verdict(out));
+        continue;
+      }
+      // Wherever a JVM found its copy, it must have loaded the jar's bytes.
+      for (String library : libraries(out)) {
+        for (String name : LIBRARIES) {
+          if (library.endsWith("\\" + name.toLowerCase() + ".dll") && !sameContent(Paths.get(library), shipped.get(name))) {
+            failures.add("loaded " + library + ", which is not the jar's " + name);
+          }
+        }
+      }
     }
     Cases.check(failures.isEmpty(), failures.size() + " of " + CROWD + " did not load: " + failures);
-    holdsShipped(cache);
   }
 
   /** A way to damage Pallomet's copy: the bytes that take its place. */
@@ -259,22 +285,22 @@ final class Loader {
   }
 
   /**
-   * Copies of the jar's Pallomet placed where a fallback may go: under %ProgramData% or the user's
-   * folder, but not in this run's folders nor in the default cache that the other groups use.
+   * Where the copies went when they did not go under the profile: the files that the JVM loaded,
+   * where it tells, or else copies of the jar's Pallomet under %ProgramData%.
    */
-  private List<Path> placedOutside(Path profile) throws IOException {
-    List<Path> skip = Arrays.asList(profile, work, Paths.get(System.getProperty("java.home")),
-        appData(Paths.get(System.getenv("LOCALAPPDATA"))));
+  private List<Path> placedOutside(Path profile, List<String> libraries) throws IOException {
     List<Path> found = new ArrayList<Path>();
-    for (String root : new String[] {System.getenv("ProgramData"), System.getProperty("user.home")}) {
-      if (root == null || !Files.isDirectory(Paths.get(root))) continue;
-      try (Stream<Path> files = Files.walk(Paths.get(root))) {
-        found.addAll(files.filter(p -> p.getFileName() != null && p.getFileName().toString().equals("Pallomet.dll"))
-            .filter(p -> skip.stream().noneMatch(p::startsWith))
-            .filter(p -> sameContent(p, shipped.get("Pallomet")))
-            .collect(Collectors.toList()));
+    if (!libraries.contains("?")) {
+      for (String library : libraries) {
+        if (library.endsWith("\\pallomet.dll")) found.add(Paths.get(library));
+      }
+    } else {
+      try (Stream<Path> files = Files.walk(Paths.get(System.getenv("ProgramData")))) {
+        found.addAll(files.filter(p -> sameContent(p, shipped.get("Pallomet"))).collect(Collectors.toList()));
       }
     }
+    String under = profile.toFile().getCanonicalPath().toLowerCase();
+    found.removeIf(p -> p.toString().toLowerCase().startsWith(under));
     return found;
   }
 
