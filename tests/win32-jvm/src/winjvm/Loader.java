@@ -39,7 +39,7 @@ import pallomet.Pallomet;
 final class Loader {
   private static final String[] LIBRARIES = {"Pallomet", "Korrin"};
   private static final int CROWD = 10;
-  private static final int ROUNDS = 5;
+  private static final int ROUNDS = 8;
 
   private final Map<String, byte[]> shipped = new HashMap<String, byte[]>();
   private final String version;
@@ -227,7 +227,7 @@ final class Loader {
         loads(cache, "-Dbridges.cache.dir=" + cache);
         for (String library : LIBRARIES) {
           Path copy = l.copy(cache, library);
-          Files.write(copy, flipped(l.shipped.get(library)));
+          Files.write(copy, grown(l.shipped.get(library)));
         }
         l.allLoad(cache);
       });
@@ -276,6 +276,11 @@ final class Loader {
         new Damage("one byte changed", s -> flipped(s.get("Pallomet"))),
         new Damage("emptied", s -> new byte[0]),
         new Damage("the other DLL in its place", s -> shipped.get("Korrin")));
+  }
+
+  // The jar's bytes with 8 MiB of zeros after them: a damaged copy that takes a while to read.
+  private static byte[] grown(byte[] content) {
+    return Arrays.copyOf(content, content.length + (8 << 20));
   }
 
   private static byte[] flipped(byte[] content) {
