@@ -10,7 +10,7 @@ import korrin.Korrin;
 import pallomet.Pallomet;
 
 /**
- * The bad-input rows against Wine's spooler and window manager: a held job on the second printer, a
+ * The bad-input rows against Wine's spooler and window manager: two held jobs on a printer, a
  * window of the project's window host in a process of its own, and a dialog of this JVM whose title
  * is 1 MiB long.
  */
@@ -21,6 +21,7 @@ final class BadInput implements BadInputTable.Fixture {
   // a job on a printer while another holds one open there fails to start it.
   private final String printerName = System.getenv("WINE_TEST_DEFAULT_PRINTER");
   private HeldJob job;
+  private HeldJob bigJob;
   private int heldStatus;
   private int mainWindow;
   private Process host;
@@ -52,6 +53,7 @@ final class BadInput implements BadInputTable.Fixture {
   private void stage() throws Exception {
     job = new HeldJob(printerName, "report.pdf");
     heldStatus = Pallomet.getJobStatus(job.printer, job.id);
+    bigJob = new HeldJob(printerName, BadInputTable.MIB);
     host = new ProcessBuilder(System.getProperty("win32jvm.windowHost"), MAIN_CLASS).inheritIO().start();
     mainWindow = Windows.await(() -> Korrin.findWindow(MAIN_CLASS), "the window host's window");
     bigDialog = new Dialog((Frame) null, BadInputTable.MIB);
@@ -67,6 +69,8 @@ final class BadInput implements BadInputTable.Fixture {
       if (!host.waitFor(10, TimeUnit.SECONDS)) host.destroy();
     }
     if (job != null) job.close();
+    // A job of that name takes javax.print more than half a minute to end: it is let go, not waited for.
+    if (bigJob != null) bigJob.release();
   }
 
   @Override
@@ -97,12 +101,12 @@ final class BadInput implements BadInputTable.Fixture {
 
   @Override
   public int bigJob() {
-    throw new BadInputTable.NotStaged("the print server keeps short job names only");
+    return bigJob.id;
   }
 
   @Override
   public boolean jobIssued(int id) {
-    return id == job.id;
+    return id == job.id || id == bigJob.id;
   }
 
   // Wine's EnumJobs is a stub: no position names a job.

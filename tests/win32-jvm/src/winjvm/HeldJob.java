@@ -101,6 +101,12 @@ final class HeldJob implements AutoCloseable {
     return 0;
   }
 
+  /** Lets the job end, and closes the bridge's handle, without waiting for javax.print. */
+  void release() {
+    release.countDown();
+    if (printer != 0) Pallomet.closePrinter(printer);
+  }
+
   /** Lets the job end; true when javax.print finished it without an error. */
   boolean finish() throws InterruptedException {
     release.countDown();
