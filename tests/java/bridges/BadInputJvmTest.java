@@ -3,11 +3,8 @@ package bridges;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import com.sun.jna.ptr.IntByReference;
-import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
-import java.util.function.Function;
-import java.util.function.IntFunction;
 import java.util.stream.Stream;
 import korrin.Korrin;
 import org.junit.jupiter.api.AfterEach;
@@ -19,17 +16,13 @@ import pallomet.Pallomet;
 import standin.StandIn;
 
 /**
- * Every method given the awkward values of each of its arguments, one at a time, the others valid:
- * null, empty and 1 MiB strings; 0, 1, -1, the lowest and highest int and 0xFFFF. Each row gives its
- * failure value or what the platform answers; run-jvm-tests fails the suite on any JNI warning.
+ * The rows of {@link BadInputTable} against the stand-in, with one of everything staged; run-jvm-tests
+ * fails the suite on any JNI warning.
  */
-class BadInputJvmTest {
+class BadInputJvmTest implements BadInputTable.Fixture {
   private static final StandIn platform = StandIn.INSTANCE;
 
-  private static final int[] EDGES = {0, 1, -1, Integer.MIN_VALUE, Integer.MAX_VALUE, 0xFFFF};
-  private static final String MIB = "x".repeat(1 << 20);
-  private static final String MIB_OTHER = "y".repeat(1 << 20);
-  private static final int TEXT_LIMIT = 2047;
+  private static final String MIB = BadInputTable.MIB;
 
   // What the main window answers: the value under test, whichever argument carries it.
   private static final StandIn.WindowAnswer ANSWER =
@@ -67,184 +60,116 @@ class BadInputJvmTest {
     platform.standin_set_window_answer(mainWindow, null, null);
   }
 
-  /** One call and what it must give, both read off the fixture. */
-  private static Arguments row(
-      String call, Function<BadInputJvmTest, Object> actual, Function<BadInputJvmTest, Object> expected) {
-    return Arguments.of(call, actual, expected);
-  }
-
-  private static Arguments row(String call, Function<BadInputJvmTest, Object> actual, Object expected) {
-    return row(call, actual, t -> expected);
-  }
-
-  private static String show(int value) {
-    switch (value) {
-      case Integer.MIN_VALUE:
-        return "MIN";
-      case Integer.MAX_VALUE:
-        return "MAX";
-      case 0xFFFF:
-        return "0xFFFF";
-      default:
-        return Integer.toString(value);
-    }
-  }
-
-  /** A row for each edge value, the call and its answer made from the value. */
-  private static void edges(
-      List<Arguments> rows,
-      IntFunction<String> call,
-      IntFunction<Function<BadInputJvmTest, Object>> actual,
-      IntFunction<Function<BadInputJvmTest, Object>> expected) {
-    for (int v : EDGES) rows.add(row(call.apply(v), actual.apply(v), expected.apply(v)));
-  }
-
-  private static IntFunction<Function<BadInputJvmTest, Object>> always(Object value) {
-    return v -> t -> value;
-  }
-
   static Stream<Arguments> rows() {
-    List<Arguments> rows = new ArrayList<>();
-
-    rows.add(row("getDefaultPrinter() with none", t -> Pallomet.getDefaultPrinter(), (Object) null));
-    rows.add(row("getDefaultPrinter() named \"\"", t -> defaultPrinterNamed(""), ""));
-    rows.add(row("getDefaultPrinter() named 1 MiB", t -> defaultPrinterNamed(MIB), MIB));
-
-    rows.add(row("openPrinter(null)", t -> Pallomet.openPrinter(null), 0));
-    rows.add(row("openPrinter(\"\")", t -> Pallomet.openPrinter(""), 0));
-    rows.add(row("openPrinter(1 MiB, no such printer)", t -> Pallomet.openPrinter(MIB_OTHER), 0));
-    rows.add(row("openPrinter(1 MiB, a printer)", t -> opensAndCloses(MIB), true));
-
-    edges(rows, v -> "closePrinter(" + show(v) + ")", v -> t -> Pallomet.closePrinter(v), always(false));
-    edges(rows, v -> "getPrinterStatus(" + show(v) + ")", v -> t -> Pallomet.getPrinterStatus(v), always(0));
-    edges(rows, v -> "getNumJobs(" + show(v) + ")", v -> t -> Pallomet.getNumJobs(v), always(-1));
-
-    edges(rows, v -> "getJobID(" + show(v) + ", 0)", v -> t -> Pallomet.getJobID(v, 0), always(0));
-    edges(
-        rows,
-        v -> "getJobID(printer, " + show(v) + ")",
-        v -> t -> Pallomet.getJobID(t.printer, v),
-        v -> t -> v == 0 ? t.firstJob : v == 1 ? t.secondJob : 0);
-
-    edges(
-        rows,
-        v -> "getJobName(" + show(v) + ", job)",
-        v -> t -> Pallomet.getJobName(v, t.firstJob),
-        always(null));
-    edges(
-        rows,
-        v -> "getJobName(printer, " + show(v) + ")",
-        v -> t -> Pallomet.getJobName(t.printer, v),
-        always(null));
-    rows.add(row("getJobName(printer, job of 1 MiB)", t -> Pallomet.getJobName(t.printer, t.bigJob), MIB));
-
-    edges(
-        rows,
-        v -> "getJobStatus(" + show(v) + ", job)",
-        v -> t -> Pallomet.getJobStatus(v, t.firstJob),
-        always(0));
-    edges(
-        rows,
-        v -> "getJobStatus(printer, " + show(v) + ")",
-        v -> t -> Pallomet.getJobStatus(t.printer, v),
-        always(0));
-
-    edges(
-        rows,
-        v -> "setJob(" + show(v) + ", job, PAUSE)",
-        v -> t -> Pallomet.setJob(v, t.firstJob, Pallomet.JOB_CONTROL_PAUSE),
-        always(false));
-    edges(
-        rows,
-        v -> "setJob(printer, " + show(v) + ", PAUSE)",
-        v -> t -> Pallomet.setJob(t.printer, v, Pallomet.JOB_CONTROL_PAUSE),
-        always(false));
-    // 1 is a command the spooler knows: pause. The job's status shows whether it was carried out.
-    edges(
-        rows,
-        v -> "setJob(printer, job, " + show(v) + ")",
-        v ->
-            t ->
-                Arrays.asList(
-                    Pallomet.setJob(t.printer, t.firstJob, v), Pallomet.getJobStatus(t.printer, t.firstJob)),
-        v ->
-            t ->
-                v == Pallomet.JOB_CONTROL_PAUSE
-                    ? Arrays.asList(true, Pallomet.JOB_STATUS_SPOOLING | Pallomet.JOB_STATUS_PAUSED)
-                    : Arrays.asList(false, Pallomet.JOB_STATUS_SPOOLING));
-
-    rows.add(row("findWindow(null)", t -> Korrin.findWindow(null), 0));
-    rows.add(row("findWindow(\"\")", t -> Korrin.findWindow(""), t -> t.emptyClassWindow));
-    // The platform bounds class names: even with a window of that class, 1 MiB names none.
-    rows.add(row("findWindow(1 MiB, a window of that class)", t -> Korrin.findWindow(MIB), 0));
-    rows.add(row("findWindow(1 MiB, no such class)", t -> Korrin.findWindow(MIB_OTHER), 0));
-
-    edges(rows, v -> "getWindowText(" + show(v) + ")", v -> t -> Korrin.getWindowText(v), always(""));
-    rows.add(
-        row(
-            "getWindowText(window of 1 MiB text)",
-            t -> Korrin.getWindowText(t.bigWindow),
-            MIB.substring(0, TEXT_LIMIT)));
-
-    // No window answers for a handle that names none, nor for a broadcast.
-    edges(
-        rows,
-        v -> "sendMessage(" + show(v) + ", WM_USER, 7, 7)",
-        v -> t -> Korrin.sendMessage(v, Korrin.WM_USER, 7, 7),
-        always(0L));
-    edges(
-        rows,
-        v -> "sendMessage(window, " + show(v) + ", 0, 0)",
-        v -> t -> Korrin.sendMessage(t.mainWindow, v, 0, 0),
-        v -> t -> (long) v);
-    edges(
-        rows,
-        v -> "sendMessage(window, WM_USER, " + show(v) + ", 0)",
-        v -> t -> Korrin.sendMessage(t.mainWindow, Korrin.WM_USER, v, 0),
-        v -> t -> (long) v);
-    edges(
-        rows,
-        v -> "sendMessage(window, WM_USER + 1, 0, " + show(v) + ")",
-        v -> t -> Korrin.sendMessage(t.mainWindow, Korrin.WM_USER + 1, 0, v),
-        v -> t -> (long) v);
-
-    // 0 is the calling thread's own queue and 0xFFFF every window; any other value names none here.
-    edges(
-        rows,
-        v -> "postMessage(" + show(v) + ", WM_USER, 7, 7)",
-        v -> t -> Korrin.postMessage(v, Korrin.WM_USER, 7, 7),
-        v -> t -> v == 0 || v == Korrin.HWND_BROADCAST);
-    edges(
-        rows,
-        v -> "postMessage(window, " + show(v) + ", 0, 0)",
-        v -> t -> postedAs(t.mainWindow, v, 0, 0),
-        v -> t -> Arrays.asList(true, t.mainWindow, v, 0, 0));
-    edges(
-        rows,
-        v -> "postMessage(window, WM_USER, " + show(v) + ", 0)",
-        v -> t -> postedAs(t.mainWindow, Korrin.WM_USER, v, 0),
-        v -> t -> Arrays.asList(true, t.mainWindow, Korrin.WM_USER, v, 0));
-    edges(
-        rows,
-        v -> "postMessage(window, WM_USER, 0, " + show(v) + ")",
-        v -> t -> postedAs(t.mainWindow, Korrin.WM_USER, 0, v),
-        v -> t -> Arrays.asList(true, t.mainWindow, Korrin.WM_USER, 0, v));
-
-    return rows.stream();
+    return BadInputTable.rows().stream().map(row -> Arguments.of(row.call, row));
   }
 
-  private static String defaultPrinterNamed(String name) {
+  @Override
+  public String printerName() {
+    return "Office";
+  }
+
+  @Override
+  public int printer() {
+    return printer;
+  }
+
+  @Override
+  public boolean printerIssued(int handle) {
+    return handle == printer;
+  }
+
+  @Override
+  public int firstJob() {
+    return firstJob;
+  }
+
+  @Override
+  public int secondJob() {
+    return secondJob;
+  }
+
+  @Override
+  public int bigJob() {
+    return bigJob;
+  }
+
+  @Override
+  public boolean jobIssued(int id) {
+    return id == firstJob || id == secondJob || id == bigJob;
+  }
+
+  @Override
+  public int jobAt(int position) {
+    return position == 0 ? firstJob : position == 1 ? secondJob : position == 2 ? bigJob : 0;
+  }
+
+  @Override
+  public List<Object> jobControlled(int command) {
+    return command == Pallomet.JOB_CONTROL_PAUSE
+        ? Arrays.asList(true, Pallomet.JOB_STATUS_SPOOLING | Pallomet.JOB_STATUS_PAUSED)
+        : Arrays.asList(false, Pallomet.JOB_STATUS_SPOOLING);
+  }
+
+  @Override
+  public String bigPrinter() {
+    return MIB;
+  }
+
+  @Override
+  public String defaultPrinterNamed(String name) {
     platform.standin_set_default_printer(name);
     return Pallomet.getDefaultPrinter();
   }
 
-  private static boolean opensAndCloses(String name) {
-    int handle = Pallomet.openPrinter(name);
-    return handle != 0 && Pallomet.closePrinter(handle);
+  @Override
+  public int mainWindow() {
+    return mainWindow;
+  }
+
+  @Override
+  public String mainClass() {
+    return "Main";
+  }
+
+  @Override
+  public String mainText() {
+    return "Main view";
+  }
+
+  @Override
+  public long answer(int message, int wParam, int lParam) {
+    return ANSWER.invoke(mainWindow, message, wParam, lParam, null);
+  }
+
+  @Override
+  public int emptyClassWindow() {
+    return emptyClassWindow;
+  }
+
+  @Override
+  public String noWindowText() {
+    return "";
+  }
+
+  @Override
+  public int bigWindow() {
+    return bigWindow;
+  }
+
+  @Override
+  public boolean broadcast(int window) {
+    return window == Korrin.HWND_BROADCAST;
+  }
+
+  @Override
+  public long broadcastAnswer() {
+    return 0;
   }
 
   /** Posts a message and reads back what was queued: its answer, then the queued values. */
-  private static List<Object> postedAs(int window, int message, int wParam, int lParam) {
+  @Override
+  public List<Object> postedAs(int window, int message, int wParam, int lParam) {
     boolean posted = Korrin.postMessage(window, message, wParam, lParam);
     IntByReference h = new IntByReference(), m = new IntByReference();
     IntByReference w = new IntByReference(), l = new IntByReference();
@@ -252,12 +177,16 @@ class BadInputJvmTest {
     return Arrays.asList(posted, h.getValue(), m.getValue(), w.getValue(), l.getValue());
   }
 
+  @Override
+  public List<Object> queued(int window, int message, int wParam, int lParam) {
+    return Arrays.asList(true, window, message, wParam, lParam);
+  }
+
   @ParameterizedTest(name = "{0}")
   @MethodSource("rows")
-  void givesItsFailureValueOrThePlatformsAnswer(
-      String call, Function<BadInputJvmTest, Object> actual, Function<BadInputJvmTest, Object> expected) {
-    Object want = expected.apply(this);
-    Object got = actual.apply(this);
+  void givesItsFailureValueOrThePlatformsAnswer(String call, BadInputTable.Row row) {
+    Object want = row.expected(this);
+    Object got = row.actual(this);
     // Compared as text too, so that a 1 MiB string that differs does not flood the report.
     if (want instanceof String && got instanceof String) {
       String w = (String) want, g = (String) got;
