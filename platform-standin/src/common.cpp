@@ -21,6 +21,7 @@ struct Common {
   std::mutex lock;
   std::map<std::string, Call> calls;
   std::map<std::string, BOOL> successFlags;
+  std::map<std::string, int> failuresDue;
   standin_hook hook = nullptr;
   void* hookContext = nullptr;
 };
@@ -45,6 +46,11 @@ void recordCall(const char* function, std::initializer_list<uint64_t> arguments,
 BOOL successFlag(const char* function) {
   Common& c = common();
   std::lock_guard<std::mutex> guard(c.lock);
+  auto due = c.failuresDue.find(function);
+  if (due != c.failuresDue.end() && due->second > 0) {
+    --due->second;
+    return FALSE;
+  }
   auto it = c.successFlags.find(function);
   return it == c.successFlags.end() ? TRUE : it->second;
 }
@@ -68,6 +74,7 @@ void resetCommon() {
   std::lock_guard<std::mutex> guard(c.lock);
   c.calls.clear();
   c.successFlags.clear();
+  c.failuresDue.clear();
   c.hook = nullptr;
   c.hookContext = nullptr;
 }
@@ -88,6 +95,12 @@ void standin_set_success_flag(const char* function, int32_t flag) {
   standin::Common& c = standin::common();
   std::lock_guard<std::mutex> guard(c.lock);
   c.successFlags[function] = flag;
+}
+
+void standin_fail_next_calls(const char* function, int count) {
+  standin::Common& c = standin::common();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.failuresDue[function] = count > 0 ? count : 0;
 }
 
 void standin_set_between_calls_hook(standin_hook hook, void* context) {
