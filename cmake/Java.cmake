@@ -11,6 +11,7 @@ add_jar(bridges
     ${PROJECT_SOURCE_DIR}/java/korrin/Korrin.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/BridgeLoader.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/CopyCache.java
+    ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/Companions.java
   GENERATE_NATIVE_HEADERS bridge-jni-headers DESTINATION ${PROJECT_BINARY_DIR}/jni-headers)
 unset(CMAKE_JAVA_COMPILE_FLAGS)
 

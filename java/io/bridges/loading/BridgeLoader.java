@@ -160,6 +160,8 @@ public final class BridgeLoader {
     } catch (IOException | RuntimeException e) {
       return "cannot extract it: " + describe(e);
     }
+    String companions = Companions.load("META-INF/native/" + platform + "/", file);
+    if (companions != null) return companions;
     String cause = loadFile(copy);
     return cause == null ? null : "extracted to " + copy + ", it does not load: " + cause;
   }
