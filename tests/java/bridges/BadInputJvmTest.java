@@ -2,7 +2,9 @@ package bridges;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
-import com.sun.jna.ptr.IntByReference;
+import io.bridges.testkit.PostedMessage;
+import io.bridges.testkit.TestPlatform;
+import io.bridges.testkit.WindowAnswer;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -16,7 +18,6 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 import pallomet.Pallomet;
-import standin.StandIn;
 
 /**
  * Every method given the awkward values of each of its arguments, one at a time, the others valid:
@@ -24,7 +25,7 @@ import standin.StandIn;
  * failure value or what the platform answers; run-jvm-tests fails the suite on any JNI warning.
  */
 class BadInputJvmTest {
-  private static final StandIn platform = StandIn.INSTANCE;
+  private static TestPlatform platform;
 
   private static final int[] EDGES = {0, 1, -1, Integer.MIN_VALUE, Integer.MAX_VALUE, 0xFFFF};
   private static final String MIB = "x".repeat(1 << 20);
@@ -32,8 +33,8 @@ class BadInputJvmTest {
   private static final int TEXT_LIMIT = 2047;
 
   // What the main window answers: the value under test, whichever argument carries it.
-  private static final StandIn.WindowAnswer ANSWER =
-      (hwnd, msg, wParam, lParam, context) ->
+  private static final WindowAnswer ANSWER =
+      (hwnd, msg, wParam, lParam) ->
           msg == Korrin.WM_USER ? wParam : msg == Korrin.WM_USER + 1 ? lParam : msg;
 
   private int printer;
@@ -46,25 +47,28 @@ class BadInputJvmTest {
 
   @BeforeEach
   void platformWithOneOfEverything() {
-    platform.standin_reset();
-    platform.standin_add_printer("Office", Pallomet.PRINTER_STATUS_PRINTING);
-    platform.standin_add_printer(MIB, 0);
-    firstJob = platform.standin_add_job("Office", "report.pdf", Pallomet.JOB_STATUS_SPOOLING);
-    secondJob = platform.standin_add_job("Office", null, 0);
-    bigJob = platform.standin_add_job("Office", MIB, 0);
+    platform = TestPlatform.open();
+    platform.addPrinter("Office", Pallomet.PRINTER_STATUS_PRINTING);
+    platform.addPrinter(MIB, 0);
+    firstJob = platform.addJob("Office", "report.pdf", Pallomet.JOB_STATUS_SPOOLING);
+    secondJob = platform.addJob("Office", null, 0);
+    bigJob = platform.addJob("Office", MIB, 0);
     printer = Pallomet.openPrinter("Office");
-    mainWindow = platform.standin_add_window("Main", "Main view");
-    platform.standin_set_window_answer(mainWindow, ANSWER, null);
-    emptyClassWindow = platform.standin_add_window("", "no class name");
-    bigWindow = platform.standin_add_window(MIB, MIB);
+    mainWindow = platform.addWindow("Main", "Main view");
+    platform.answerMessages(mainWindow, ANSWER);
+    emptyClassWindow = platform.addWindow("", "no class name");
+    bigWindow = platform.addWindow(MIB, MIB);
   }
 
   @AfterEach
   void nothingLeftOpen() {
-    assertEquals(true, Pallomet.closePrinter(printer));
-    assertEquals(0, platform.standin_open_printer_handles(), "printer handles left open");
-    assertEquals(0, platform.standin_module_references(), "spooler module references left");
-    platform.standin_set_window_answer(mainWindow, null, null);
+    try {
+      assertEquals(true, Pallomet.closePrinter(printer));
+      assertEquals(0, platform.openPrinterHandles(), "printer handles left open");
+      assertEquals(0, platform.moduleReferences(), "spooler module references left");
+    } finally {
+      platform.close();
+    }
   }
 
   /** One call and what it must give, both read off the fixture. */
@@ -234,7 +238,7 @@ class BadInputJvmTest {
   }
 
   private static String defaultPrinterNamed(String name) {
-    platform.standin_set_default_printer(name);
+    platform.setDefaultPrinter(name);
     return Pallomet.getDefaultPrinter();
   }
 
@@ -246,10 +250,10 @@ class BadInputJvmTest {
   /** Posts a message and reads back what was queued: its answer, then the queued values. */
   private static List<Object> postedAs(int window, int message, int wParam, int lParam) {
     boolean posted = Korrin.postMessage(window, message, wParam, lParam);
-    IntByReference h = new IntByReference(), m = new IntByReference();
-    IntByReference w = new IntByReference(), l = new IntByReference();
-    if (platform.standin_take_posted(h, m, w, l) == 0) return Arrays.asList(posted, "nothing queued");
-    return Arrays.asList(posted, h.getValue(), m.getValue(), w.getValue(), l.getValue());
+    List<PostedMessage> queued = platform.takePostedMessages();
+    if (queued.isEmpty()) return Arrays.asList(posted, "nothing queued");
+    PostedMessage q = queued.get(0);
+    return Arrays.asList(posted, q.hwnd(), q.message(), q.wParam(), q.lParam());
   }
 
   @ParameterizedTest(name = "{0}")
