@@ -7,6 +7,8 @@ if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
 else()
   set(BRIDGE_SANITIZED OFF)
 endif()
+# The run path to the stand-in as $ORIGIN, not the build folder: it is linked in.
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 set(BRIDGE_NO_PATHS -ffile-prefix-map=${PROJECT_SOURCE_DIR}=/bridges -ffile-prefix-map=${PROJECT_BINARY_DIR}=/bridges/build)
 function(bridge_host_library name)
   target_compile_options(${name} PRIVATE ${BRIDGE_NO_PATHS})
