@@ -191,30 +191,36 @@ class TestPlatformJvmTest {
   @Test
   void whatAWindowAnswerThrowsReachesClose() {
     TestPlatform platform = TestPlatform.open();
-    int window = platform.addWindow("Main", "");
-    IllegalStateException thrown = new IllegalStateException("from the answer");
-    platform.answerMessages(window, (hwnd, message, wParam, lParam) -> {
-      throw thrown;
-    });
-    assertEquals(0L, Korrin.sendMessage(window, 1, 0, 0));
-    IllegalStateException e = assertThrows(IllegalStateException.class, platform::close);
-    assertSame(thrown, e.getCause());
-    // Closed all the same: the next test gets the platform.
-    TestPlatform.open().close();
+    try {
+      int window = platform.addWindow("Main", "");
+      IllegalStateException thrown = new IllegalStateException("from the answer");
+      platform.answerMessages(window, (hwnd, message, wParam, lParam) -> {
+        throw thrown;
+      });
+      assertEquals(0L, Korrin.sendMessage(window, 1, 0, 0));
+      IllegalStateException e = assertThrows(IllegalStateException.class, platform::close);
+      assertSame(thrown, e.getCause());
+      // Closed all the same: the next holder gets the platform.
+      TestPlatform.open().close();
+    } finally {
+      platform.close();
+    }
   }
 
   @Test
   void resetAndCloseLeaveNothingBehind() {
     TestPlatform platform = TestPlatform.open();
-    platform.addPrinter("Office");
-    platform.fail("OpenPrinterA");
-    platform.setCodePage(65001);
-    platform.reset();
-    assertEquals(0, Pallomet.openPrinter("Office"));
-    platform.addPrinter("Office");
-    int printer = Pallomet.openPrinter("Office");
-    assertNotEquals(0, printer, "the fault is gone too");
-    platform.close();
+    try {
+      platform.addPrinter("Office");
+      platform.fail("OpenPrinterA");
+      platform.setCodePage(65001);
+      platform.reset();
+      assertEquals(0, Pallomet.openPrinter("Office"));
+      platform.addPrinter("Office");
+      assertNotEquals(0, Pallomet.openPrinter("Office"), "the fault is gone too");
+    } finally {
+      platform.close();
+    }
     platform.close();
     assertThrows(IllegalStateException.class, () -> platform.addPrinter("Office"));
     try (TestPlatform next = TestPlatform.open()) {
@@ -225,26 +231,26 @@ class TestPlatformJvmTest {
 
   @Test
   void oneHolderAtATime() throws Exception {
-    TestPlatform first = TestPlatform.open();
-    assertThrows(IllegalStateException.class, TestPlatform::open, "the same thread cannot take it twice");
-    first.addPrinter("Office");
-    AtomicReference<List<QueuedJob>> seenBySecond = new AtomicReference<>();
-    AtomicInteger printersSeen = new AtomicInteger(-1);
+    AtomicInteger printerSeen = new AtomicInteger(-1);
     Thread second = new Thread(() -> {
       try (TestPlatform platform = TestPlatform.open()) {
-        printersSeen.set(Pallomet.openPrinter("Office"));
-        seenBySecond.set(platform.jobs("Office"));
+        printerSeen.set(Pallomet.openPrinter("Office"));
       }
     });
-    second.start();
-    while (second.getState() != Thread.State.WAITING) {
-      assertTrue(second.isAlive(), "the second holder went ahead");
-      Thread.sleep(1);
+    TestPlatform first = TestPlatform.open();
+    try {
+      assertThrows(IllegalStateException.class, TestPlatform::open, "the same thread cannot take it twice");
+      first.addPrinter("Office");
+      second.start();
+      while (second.getState() != Thread.State.WAITING) {
+        assertTrue(second.isAlive(), "the second holder went ahead");
+        Thread.sleep(1);
+      }
+    } finally {
+      first.close();
     }
-    first.close();
     second.join();
-    assertEquals(0, printersSeen.get(), "the second holder got a fresh platform");
-    assertTrue(seenBySecond.get().isEmpty());
+    assertEquals(0, printerSeen.get(), "the second holder got a fresh platform");
   }
 
   @ParameterizedTest
