@@ -135,6 +135,11 @@ public final class TestPlatform implements AutoCloseable {
     if (!ok) throw new IllegalArgumentException(message);
   }
 
+  private static String function(String name) {
+    checkArgument(name != null, "A platform function needs a name");
+    return name;
+  }
+
   // --- code page ---
 
   /**
@@ -400,7 +405,7 @@ public final class TestPlatform implements AutoCloseable {
    */
   public void fail(String function) {
     check();
-    Control.setSuccessFlag(function, 0);
+    Control.setSuccessFlag(function(function), 0);
   }
 
   /**
@@ -412,7 +417,7 @@ public final class TestPlatform implements AutoCloseable {
   public void failNext(String function, int times) {
     check();
     checkArgument(times >= 0, "A count of calls cannot be negative");
-    Control.failNextCalls(function, times);
+    Control.failNextCalls(function(function), times);
   }
 
   /**
@@ -423,8 +428,8 @@ public final class TestPlatform implements AutoCloseable {
    */
   public void restore(String function) {
     check();
-    Control.setSuccessFlag(function, 1);
-    Control.failNextCalls(function, 0);
+    Control.setSuccessFlag(function(function), 1);
+    Control.failNextCalls(function(function), 0);
   }
 
   /**
@@ -436,7 +441,7 @@ public final class TestPlatform implements AutoCloseable {
    */
   public void setSuccessFlag(String function, int flag) {
     check();
-    Control.setSuccessFlag(function, flag);
+    Control.setSuccessFlag(function(function), flag);
   }
 
   /**
@@ -480,7 +485,7 @@ public final class TestPlatform implements AutoCloseable {
    */
   public int calls(String function) {
     check();
-    return Control.callCount(function);
+    return Control.callCount(function(function));
   }
 
   /**
@@ -492,7 +497,7 @@ public final class TestPlatform implements AutoCloseable {
    */
   public long[] lastArguments(String function) {
     check();
-    return Control.lastArguments(function);
+    return Control.lastArguments(function(function));
   }
 
   /**
@@ -505,7 +510,7 @@ public final class TestPlatform implements AutoCloseable {
    */
   public String lastText(String function) {
     check();
-    return Control.lastText(function);
+    return Control.lastText(function(function));
   }
 
   /**

@@ -118,6 +118,8 @@ class TestPlatformJvmTest {
       assertTrue(Pallomet.closePrinter(printer));
       assertEquals(0, platform.openPrinterHandles());
       assertThrows(IllegalArgumentException.class, () -> platform.failNext("OpenPrinterA", -1));
+      assertThrows(IllegalArgumentException.class, () -> platform.fail(null));
+      assertThrows(IllegalArgumentException.class, () -> platform.calls(null));
     }
   }
 
