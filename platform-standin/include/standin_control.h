@@ -1,5 +1,5 @@
 /* Control API of the host stand-in, for tests and the example program.
-   Plain C so that Java reaches it through JNA. Every function takes the
+   Plain C, so that the test kit's JNI face and C++ tests share it. Every function takes the
    stand-in's lock; none may be called from inside a stand-in callback
    other than the between-calls hook, which runs unlocked. */
 #ifndef STANDIN_CONTROL_H
