@@ -1,3 +1,22 @@
+# Host libraries carry the C++ runtime and libgcc, so that the test kit loads
+# on older Linux distributions (not under the sanitizers, whose runtimes need
+# the shared ones), and name their sources as the DLLs do, without the build's
+# folders, so that the test kit's copies do not depend on where it was built.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  set(BRIDGE_SANITIZED ON)
+else()
+  set(BRIDGE_SANITIZED OFF)
+endif()
+# The run path to the stand-in as $ORIGIN, not the build folder: it is linked in.
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+set(BRIDGE_NO_PATHS -ffile-prefix-map=${PROJECT_SOURCE_DIR}=/bridges -ffile-prefix-map=${PROJECT_BINARY_DIR}=/bridges/build)
+function(bridge_host_library name)
+  target_compile_options(${name} PRIVATE ${BRIDGE_NO_PATHS})
+  if(NOT BRIDGE_SANITIZED)
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
 # The two libraries, and under them the platform: the real one on Windows,
 # the stand-in on the host.
 if(NOT WIN32)
@@ -24,9 +43,8 @@ function(bridge_library name platform description)
     # under one fixed root, /bridges (a debugger's substitute-path points it at
     # a checkout), and the build folder as /bridges/build. The build folder's map
     # comes last, so that it wins when the folder lies inside the sources.
-    set(no_paths -ffile-prefix-map=${PROJECT_SOURCE_DIR}=/bridges -ffile-prefix-map=${PROJECT_BINARY_DIR}=/bridges/build)
-    target_compile_options(${objects} PRIVATE ${no_paths})
-    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${no_paths}>)
+    target_compile_options(${objects} PRIVATE ${BRIDGE_NO_PATHS})
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${BRIDGE_NO_PATHS}>)
     # The version resource, from the one version number.
     set(BRIDGE_DLL ${name})
     set(BRIDGE_DLL_DESCRIPTION "${description}")
@@ -44,6 +62,8 @@ function(bridge_library name platform description)
   else()
     target_link_options(${name} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/jni-exports.map
                         -Wl,--no-undefined)
+    target_compile_options(${objects} PRIVATE ${BRIDGE_NO_PATHS})
+    bridge_host_library(${name})
   endif()
 endfunction()
 
@@ -62,6 +82,10 @@ bridge_library(Pallomet ${BRIDGE_SPOOLER} "Print spooler access for Java (pallom
 
 bridge_library(Korrin ${BRIDGE_USER} "Window manager access for Java (korrin.Korrin)"
   ${PROJECT_SOURCE_DIR}/window-bridge/windows.cpp)
+
+if(NOT WIN32)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/testkit ${PROJECT_BINARY_DIR}/testkit)
+endif()
 
 # The DLLs as they ship, in the release folder: stripped, each with its debug
 # information beside it in NAME.dll.debug, which the DLL names in a debug link

@@ -1,33 +1,33 @@
-import korrin.Korrin;
 import pallomet.Pallomet;
-import standin.StandIn;
+import io.bridges.testkit.TestPlatform;
+import io.bridges.testkit.WindowAnswer;
+import korrin.Korrin;
 
 /**
  * A small Java program using the bridges, run on the host build. Another program's printers and
- * window are set up in the stand-in platform first, as they would already exist on Windows.
+ * window are set up in the test kit's platform first, as they would already exist on Windows.
  */
 public final class BridgeDemo {
-  private static final StandIn platform = StandIn.INSTANCE;
-  // Kept referenced while set: the stand-in calls it for every message sent to the window.
-  private static final StandIn.WindowAnswer answer =
-      (hwnd, msg, wParam, lParam, context) -> msg == Korrin.WM_GETTEXTLENGTH ? 14 : -1;
+  private static final WindowAnswer answer = (hwnd, msg, wParam, lParam) -> msg == Korrin.WM_GETTEXTLENGTH ? 14 : -1;
 
   public static void main(String[] args) {
-    setUpOtherPrograms();
-    printQueue();
-    window();
+    try (TestPlatform platform = TestPlatform.open()) {
+      setUpOtherPrograms(platform);
+      printQueue();
+      window();
+    }
   }
 
-  private static void setUpOtherPrograms() {
-    platform.standin_add_printer("Office Laser", Pallomet.PRINTER_STATUS_PRINTING);
-    platform.standin_add_printer("Label Printer", 0);
-    platform.standin_set_default_printer("Office Laser");
-    platform.standin_add_job("Office Laser", "Quarterly report.pdf", Pallomet.JOB_STATUS_PRINTING);
-    platform.standin_add_job("Office Laser", "Invoice 2041.docx", Pallomet.JOB_STATUS_SPOOLING);
-    platform.standin_add_job("Office Laser", null, 0);
-    int window = platform.standin_add_window("LedgerMainWindow", "Ledger - March");
-    platform.standin_set_window_answer(window, answer, null);
-    System.out.println("stand-in: printers \"Office Laser\" (the default, three jobs queued) and"
+  private static void setUpOtherPrograms(TestPlatform platform) {
+    platform.addPrinter("Office Laser", Pallomet.PRINTER_STATUS_PRINTING);
+    platform.addPrinter("Label Printer", 0);
+    platform.setDefaultPrinter("Office Laser");
+    platform.addJob("Office Laser", "Quarterly report.pdf", Pallomet.JOB_STATUS_PRINTING);
+    platform.addJob("Office Laser", "Invoice 2041.docx", Pallomet.JOB_STATUS_SPOOLING);
+    platform.addJob("Office Laser", null, 0);
+    int window = platform.addWindow("LedgerMainWindow", "Ledger - March");
+    platform.answerMessages(window, answer);
+    System.out.println("platform: printers \"Office Laser\" (the default, three jobs queued) and"
         + " \"Label Printer\"; a window of class \"LedgerMainWindow\"");
     System.out.println();
   }

@@ -1,5 +1,5 @@
 /* Control API of the host stand-in, for tests and the example program.
-   Plain C so that Java reaches it through JNA. Every function takes the
+   Plain C, so that the test kit's JNI face and C++ tests share it. Every function takes the
    stand-in's lock; none may be called from inside a stand-in callback
    other than the between-calls hook, which runs unlocked. */
 #ifndef STANDIN_CONTROL_H
@@ -34,6 +34,11 @@ STANDIN_CONTROL int standin_add_job_with_id(const char* printer, uint32_t id, co
                                             uint32_t status);
 STANDIN_CONTROL int standin_remove_job(const char* printer, uint32_t id);
 STANDIN_CONTROL int standin_set_job_document(const char* printer, uint32_t id, const char* document);
+/* Sets a job's status word; 0 when there is no such job. */
+STANDIN_CONTROL int standin_set_job_status(const char* printer, uint32_t id, uint32_t status);
+/* Document name of a job: copies at most size - 1 bytes and a zero, returns
+   the full length, or -1 when the job has no document name or does not exist. */
+STANDIN_CONTROL int standin_job_document(const char* printer, uint32_t id, char* buffer, int size);
 /* Status word of a job, or 0xFFFFFFFF with *found 0 when there is none. */
 STANDIN_CONTROL uint32_t standin_job_status(const char* printer, uint32_t id, int* found);
 STANDIN_CONTROL int standin_job_count(const char* printer);
@@ -47,6 +52,18 @@ STANDIN_CONTROL int standin_set_printer_comment(const char* name, const char* co
    Every text of this API is bytes in it. Returns 1, or 0 for any other value,
    which changes nothing. */
 STANDIN_CONTROL int standin_set_code_page(uint32_t code_page);
+/* Same, and every text the stand-in holds (names, documents, comments, window
+   classes and texts) is carried over as the platform holds text, in UTF-16:
+   it reads in the new code page as that page shows it, with a look-alike or
+   the default character for what the page lacks. */
+STANDIN_CONTROL int standin_switch_code_page(uint32_t code_page);
+/* UTF-16 text in the current code page, converted as the platform converts
+   it (look-alikes, then the default character), without entering the call
+   log. Copies at most size - 1 bytes and a zero; returns the full length. */
+STANDIN_CONTROL int standin_to_ansi(const uint16_t* units, int count, char* buffer, int size);
+/* Text in the current code page as UTF-16 units, without entering the call
+   log; copies at most size units (no zero) and returns the full count. */
+STANDIN_CONTROL int standin_from_ansi(const char* text, uint16_t* units, int size);
 
 /* --- kernel loader --- */
 #define STANDIN_LOADER_NORMAL 0
@@ -66,6 +83,10 @@ STANDIN_CONTROL int standin_open_printer_handles(void);
    For MultiByteToWideChar, and for GetCPInfo, 0 makes every call fail.
    function is the platform name, e.g. "ClosePrinter" or "SetJobA". */
 STANDIN_CONTROL void standin_set_success_flag(const char* function, int32_t flag);
+
+/* The next count calls of the function that would succeed fail instead, as
+   with a success flag of 0; then its flag holds again. 0 cancels. */
+STANDIN_CONTROL void standin_fail_next_calls(const char* function, int count);
 
 /* Runs once, unlocked, right after the next call without a buffer of a sized
    query (GetDefaultPrinterA, GetPrinterA, EnumJobsA, GetJobA), before that call

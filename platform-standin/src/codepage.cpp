@@ -271,6 +271,37 @@ size_t utf16Length(const std::string& text) {
   return units;
 }
 
+std::u16string wideOf(const std::string& text, UINT codePage) {
+  std::u16string wide;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const int length = static_cast<int>(text.size());
+  for (int i = 0; i < length;) {
+    Character c = decode(codePage, p + i, length - i);
+    if (c.units == 0) c.units = 1, c.unit[0] = defaultUnit(codePage);
+    wide.append(reinterpret_cast<const char16_t*>(c.unit), static_cast<size_t>(c.units));
+    i += c.bytes;
+  }
+  return wide;
+}
+
+std::string ansiOf(const std::u16string& wide, UINT codePage) {
+  std::string text;
+  const auto* units = reinterpret_cast<const WCHAR*>(wide.data());
+  const int length = static_cast<int>(wide.size());
+  for (int i = 0; i < length;) {
+    unsigned char bytes[4];
+    int used = 1;
+    const int n = encode(codePage, units + i, length - i, codePage != CP_UTF8, bytes, &used);
+    if (n < 0) {
+      text += codePage == CP_UTF8 ? "\xEF\xBF\xBD" : "?";
+    } else {
+      text.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    }
+    i += used;
+  }
+  return text;
+}
+
 void resetCodePage() { ansi().store(kWindows1252, std::memory_order_relaxed); }
 
 }  // namespace standin
@@ -402,6 +433,36 @@ int standin_set_code_page(uint32_t code_page) {
   if (code_page == CP_ACP || !known(code_page)) return 0;
   ansi().store(code_page, std::memory_order_relaxed);
   return 1;
+}
+
+int standin_switch_code_page(uint32_t code_page) {
+  if (code_page == CP_ACP || !known(code_page)) return 0;
+  const UINT from = ansiCodePage();
+  if (from != code_page) {
+    // Held as the platform holds names, in UTF-16: what the old code page
+    // showed, the new one shows as far as it can.
+    recodeSpooler(from, code_page);
+    recodeWindowManager(from, code_page);
+  }
+  return standin_set_code_page(code_page);
+}
+
+int standin_to_ansi(const uint16_t* units, int count, char* buffer, int size) {
+  const std::string text =
+      ansiOf(std::u16string(reinterpret_cast<const char16_t*>(units), static_cast<size_t>(count)), ansiCodePage());
+  if (buffer != nullptr && size > 0) {
+    const size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+  }
+  return static_cast<int>(text.size());
+}
+
+int standin_from_ansi(const char* text, uint16_t* units, int size) {
+  const std::u16string wide = wideOf(text, ansiCodePage());
+  const size_t n = wide.size() < static_cast<size_t>(size) ? wide.size() : static_cast<size_t>(size);
+  if (units != nullptr) std::memcpy(units, wide.data(), n * sizeof(char16_t));
+  return static_cast<int>(wide.size());
 }
 
 }  // extern "C"

@@ -26,7 +26,8 @@ struct Common {
   std::map<std::string, Call> calls;
   std::atomic<int> questions[kQuestionCount] = {};
   std::map<std::string, BOOL> successFlags;
-  std::atomic<bool> anySuccessFlag{false};  // none set: every call succeeds, no lock needed to know
+  std::atomic<bool> anySuccessFlag{false};  // no flag and no failures due: every call succeeds, no lock needed to know
+  std::map<std::string, int> failuresDue;
   standin_hook hook = nullptr;
   void* hookContext = nullptr;
 };
@@ -63,6 +64,11 @@ BOOL successFlag(const char* function) {
   Common& c = common();
   if (!c.anySuccessFlag.load(std::memory_order_acquire)) return TRUE;
   std::lock_guard<std::mutex> guard(c.lock);
+  auto due = c.failuresDue.find(function);
+  if (due != c.failuresDue.end() && due->second > 0) {
+    --due->second;
+    return FALSE;
+  }
   auto it = c.successFlags.find(function);
   return it == c.successFlags.end() ? TRUE : it->second;
 }
@@ -88,6 +94,7 @@ void resetCommon() {
   for (auto& q : c.questions) q.store(0, std::memory_order_relaxed);
   c.successFlags.clear();
   c.anySuccessFlag.store(false, std::memory_order_release);
+  c.failuresDue.clear();
   c.hook = nullptr;
   c.hookContext = nullptr;
 }
@@ -108,6 +115,13 @@ void standin_set_success_flag(const char* function, int32_t flag) {
   standin::Common& c = standin::common();
   std::lock_guard<std::mutex> guard(c.lock);
   c.successFlags[function] = flag;
+  c.anySuccessFlag.store(true, std::memory_order_release);
+}
+
+void standin_fail_next_calls(const char* function, int count) {
+  standin::Common& c = standin::common();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.failuresDue[function] = count > 0 ? count : 0;
   c.anySuccessFlag.store(true, std::memory_order_release);
 }
 

@@ -179,6 +179,23 @@ void resetSpooler() {
   s.nextJobId = kFirstJobId;
 }
 
+void recodeSpooler(UINT from, UINT to) {
+  Spooler& s = spooler();
+  std::lock_guard<std::mutex> guard(s.lock);
+  std::map<std::string, Printer> printers;
+  for (auto& [name, printer] : s.printers) {
+    printer.comment = recode(printer.comment, from, to);
+    for (Job& job : printer.queue) {
+      if (job.document) job.document = recode(*job.document, from, to);
+    }
+    // Two names that the new code page shows alike: the first one keeps it.
+    printers.emplace(recode(name, from, to), std::move(printer));
+  }
+  s.printers = std::move(printers);
+  if (s.defaultPrinter) s.defaultPrinter = recode(*s.defaultPrinter, from, to);
+  for (auto& open : s.openHandles) open.second = recode(open.second, from, to);
+}
+
 }  // namespace standin
 
 using namespace standin;
@@ -398,6 +415,31 @@ int standin_set_job_document(const char* printer, uint32_t id, const char* docum
   if (job == nullptr) return 0;
   job->document = document ? std::optional<std::string>(document) : std::nullopt;
   return 1;
+}
+
+int standin_set_job_status(const char* printer, uint32_t id, uint32_t status) {
+  Spooler& s = spooler();
+  std::lock_guard<std::mutex> guard(s.lock);
+  auto it = s.printers.find(printer);
+  Job* job = it == s.printers.end() ? nullptr : findJob(it->second, id);
+  if (job == nullptr) return 0;
+  job->status = status;
+  return 1;
+}
+
+int standin_job_document(const char* printer, uint32_t id, char* buffer, int size) {
+  Spooler& s = spooler();
+  std::lock_guard<std::mutex> guard(s.lock);
+  auto it = s.printers.find(printer);
+  Job* job = it == s.printers.end() ? nullptr : findJob(it->second, id);
+  if (job == nullptr || !job->document) return -1;
+  const std::string& text = *job->document;
+  if (buffer != nullptr && size > 0) {
+    const size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+  }
+  return static_cast<int>(text.size());
 }
 
 uint32_t standin_job_status(const char* printer, uint32_t id, int* found) {

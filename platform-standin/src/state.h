@@ -45,6 +45,14 @@ uint32_t numberFromHandle(Handle h) {
 size_t wholeCharactersWithin(const std::string& text, size_t room);
 size_t utf16Length(const std::string& text);
 
+// Platform text between a code page and UTF-16, as the platform converts it
+// (look-alikes and the default character), without the call log.
+std::u16string wideOf(const std::string& text, UINT codePage);
+std::string ansiOf(const std::u16string& wide, UINT codePage);
+inline std::string recode(const std::string& text, UINT from, UINT to) { return ansiOf(wideOf(text, from), to); }
+void recodeSpooler(UINT from, UINT to);
+void recodeWindowManager(UINT from, UINT to);
+
 void resetCommon();
 void resetCodePage();
 void resetKernel();

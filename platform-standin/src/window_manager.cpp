@@ -81,6 +81,15 @@ void resetWindowManager() {
   w.nextHandle = kFirstWindow;
 }
 
+void recodeWindowManager(UINT from, UINT to) {
+  WindowManager& w = windowManager();
+  std::lock_guard<std::mutex> guard(w.lock);
+  for (Window& window : w.windows) {
+    window.className = recode(window.className, from, to);
+    window.text = recode(window.text, from, to);
+  }
+}
+
 }  // namespace standin
 
 using namespace standin;

@@ -2,10 +2,12 @@ package bench;
 
 import com.sun.jna.Memory;
 import com.sun.jna.Pointer;
+import io.bridges.testkit.TestPlatform;
 import java.io.BufferedReader;
 import java.io.IOException;
 import java.io.InputStreamReader;
 import java.nio.ByteOrder;
+import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Paths;
@@ -22,7 +24,6 @@ import java.util.function.ToIntFunction;
 import java.util.stream.Collectors;
 import korrin.Korrin;
 import pallomet.Pallomet;
-import standin.StandIn;
 
 /**
  * Nanoseconds per call of each method of both bridges, beside the literal and the plain bridge, the
@@ -31,7 +32,7 @@ import standin.StandIn;
  * second names the file for the picture's data). Prints Markdown tables; asserts nothing.
  */
 final class Bench {
-  private static final StandIn platform = StandIn.INSTANCE;
+  private static TestPlatform platform;
 
   // -Dbench.short=true: a few brief rounds, only to show that every measure still runs.
   private static final boolean SHORT = Boolean.getBoolean("bench.short");
@@ -284,7 +285,7 @@ final class Bench {
 
   // Posted messages stay in the stand-in until taken.
   private static void drainPosted() {
-    while (platform.standin_take_posted(null, null, null, null) != 0) {}
+    platform.takePostedMessages();
   }
 
   /**
@@ -504,6 +505,21 @@ final class Bench {
     return memory;
   }
 
+  /** The text whose code page bytes are the UTF-8 of this one: the name the literal bridge asks for. */
+  private static String utf8InAnsi(String text) {
+    return new String(text.getBytes(StandardCharsets.UTF_8), WINDOWS_1252);
+  }
+
+  /** A text as the platform holds it: its code page bytes and a zero, in native memory. */
+  private static Pointer ansi(String text) {
+    byte[] bytes = text.getBytes(WINDOWS_1252);
+    Memory memory = new Memory(bytes.length + 1);
+    memory.write(0, bytes, 0, bytes.length);
+    memory.setByte(bytes.length, (byte) 0);
+    return memory;
+  }
+
+  private static final Charset WINDOWS_1252 = Charset.forName("windows-1252");
   private static final int[] NAME_LENGTHS = {16, 64, 256, 1024, 2047};
   private static final int LONGEST_CLASS_NAME = 256;
   private static final int LONGEST_WINDOW_TEXT = 2047;
@@ -537,14 +553,14 @@ final class Bench {
     long started = System.nanoTime();
     Targets targets = new Targets();
 
-    platform.standin_reset();
-    platform.standin_add_printer("Office", Pallomet.PRINTER_STATUS_PRINTING);
-    platform.standin_set_default_printer("Office");
-    int job = platform.standin_add_job("Office", "Quarterly report.pdf", Pallomet.JOB_STATUS_SPOOLING);
-    platform.standin_add_job("Office", "letter.txt", 0);
+    platform = TestPlatform.open();
+    platform.addPrinter("Office", Pallomet.PRINTER_STATUS_PRINTING);
+    platform.setDefaultPrinter("Office");
+    int job = platform.addJob("Office", "Quarterly report.pdf", Pallomet.JOB_STATUS_SPOOLING);
+    platform.addJob("Office", "letter.txt", 0);
     int printer = Pallomet.openPrinter("Office");
     Pointer jnaPrinter = JnaWay.openPrinter("Office");
-    int window = platform.standin_add_window("InvoiceViewerMain", "Invoices - Main view");
+    int window = platform.addWindow("InvoiceViewerMain", "Invoices - Main view");
     Pointer jnaWindow = JnaWay.findWindow("InvoiceViewerMain");
 
     System.out.printf(
@@ -591,10 +607,10 @@ final class Bench {
             "# bytes, then for getJobName and getDefaultPrinter each: ours, JNA interface, JNA direct,"
                 + " each as median q1 q3 (ns)\n");
     for (int length : TEXT_LENGTHS) {
-      platform.standin_reset();
-      platform.standin_add_printer("Office", 0);
-      platform.standin_set_default_printer(text(length));
-      int longJob = platform.standin_add_job("Office", text(length), 0);
+      platform.reset();
+      platform.addPrinter("Office", 0);
+      platform.setDefaultPrinter(text(length));
+      int longJob = platform.addJob("Office", text(length), 0);
       int p = Pallomet.openPrinter("Office");
       Pointer jp = JnaWay.openPrinter("Office");
       Pointer bytes = utf8(text(length));
@@ -652,10 +668,10 @@ final class Bench {
             + " | getWindowText ours | literal | ours/literal |");
     System.out.println("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
     for (int length : NAME_LENGTHS) {
-      platform.standin_reset();
-      platform.standin_add_printer(text(length), 0);
+      platform.reset();
+      platform.addPrinter(text(length), 0);
       String className = text(Math.min(length, LONGEST_CLASS_NAME));
-      int w = platform.standin_add_window(className, text(length));
+      int w = platform.addWindow(className, text(length));
       boolean classFits = length <= LONGEST_CLASS_NAME;
       Figures m =
           nsPerCall(
@@ -687,20 +703,20 @@ final class Bench {
     for (int length : new int[] {UMLAUTS.length(), LONGEST_WINDOW_TEXT}) {
       String t = umlauts(length);
       String className = umlauts(Math.min(length, LONGEST_CLASS_NAME));
-      platform.standin_reset();
+      platform.reset();
       // Each bridge finds what it asks for: ours and plain by the code page's bytes, the literal one by Java's.
-      platform.standin_add_printer(StandIn.ansi(t), 0);
-      platform.standin_add_printer(utf8(t), 0);
-      platform.standin_set_default_printer(StandIn.ansi(t));
-      platform.standin_add_printer("Office", 0);
-      int textJob = platform.standin_add_job(StandIn.ansi("Office"), StandIn.ansi(t), 0);
-      int w = platform.standin_add_window(StandIn.ansi(className), StandIn.ansi(t));
-      platform.standin_add_window(utf8(className), StandIn.ansi(t));
+      platform.addPrinter(t, 0);
+      platform.addPrinter(utf8InAnsi(t), 0);
+      platform.setDefaultPrinter(t);
+      platform.addPrinter("Office", 0);
+      int textJob = platform.addJob("Office", t, 0);
+      int w = platform.addWindow(className, t);
+      platform.addWindow(utf8InAnsi(className), t);
       int p = Pallomet.openPrinter("Office");
       boolean classFits = length <= LONGEST_CLASS_NAME;
       // What each bridge hands the JVM: ours and plain the UTF-16 units, the literal one the code page's bytes.
       Pointer units = utf16(t);
-      Pointer literalHandsOver = StandIn.ansi(t);
+      Pointer literalHandsOver = ansi(t);
       Pointer modified = utf8(t);
       Figures m =
           nsPerCall(
@@ -749,9 +765,9 @@ final class Bench {
     System.out.printf("Queue position: getJobID in a queue of %,d jobs%n%n", QUEUE_LENGTH);
     System.out.println("| position | ours | JNA interface | interface/ours | JNA direct | direct/ours | C++ |");
     System.out.println("|---:|---:|---:|---:|---:|---:|---:|");
-    platform.standin_reset();
-    platform.standin_add_printer("Office", 0);
-    for (int i = 0; i < QUEUE_LENGTH; i++) platform.standin_add_job("Office", "document " + i + ".pdf", 0);
+    platform.reset();
+    platform.addPrinter("Office", 0);
+    for (int i = 0; i < QUEUE_LENGTH; i++) platform.addJob("Office", "document " + i + ".pdf", 0);
     int p = Pallomet.openPrinter("Office");
     Pointer jp = JnaWay.openPrinter("Office");
     for (int position : QUEUE_POSITIONS) {

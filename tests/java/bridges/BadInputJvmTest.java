@@ -2,7 +2,9 @@ package bridges;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
-import com.sun.jna.ptr.IntByReference;
+import io.bridges.testkit.PostedMessage;
+import io.bridges.testkit.TestPlatform;
+import io.bridges.testkit.WindowAnswer;
 import java.util.Arrays;
 import java.util.List;
 import java.util.stream.Stream;
@@ -13,20 +15,19 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 import pallomet.Pallomet;
-import standin.StandIn;
 
 /**
  * The rows of {@link BadInputTable} against the stand-in, with one of everything staged; run-jvm-tests
  * fails the suite on any JNI warning.
  */
 class BadInputJvmTest implements BadInputTable.Fixture {
-  private static final StandIn platform = StandIn.INSTANCE;
+  private static TestPlatform platform;
 
   private static final String MIB = BadInputTable.MIB;
 
   // What the main window answers: the value under test, whichever argument carries it.
-  private static final StandIn.WindowAnswer ANSWER =
-      (hwnd, msg, wParam, lParam, context) ->
+  private static final WindowAnswer ANSWER =
+      (hwnd, msg, wParam, lParam) ->
           msg == Korrin.WM_USER ? wParam : msg == Korrin.WM_USER + 1 ? lParam : msg;
 
   private int printer;
@@ -39,25 +40,28 @@ class BadInputJvmTest implements BadInputTable.Fixture {
 
   @BeforeEach
   void platformWithOneOfEverything() {
-    platform.standin_reset();
-    platform.standin_add_printer("Office", Pallomet.PRINTER_STATUS_PRINTING);
-    platform.standin_add_printer(MIB, 0);
-    firstJob = platform.standin_add_job("Office", "report.pdf", Pallomet.JOB_STATUS_SPOOLING);
-    secondJob = platform.standin_add_job("Office", null, 0);
-    bigJob = platform.standin_add_job("Office", MIB, 0);
+    platform = TestPlatform.open();
+    platform.addPrinter("Office", Pallomet.PRINTER_STATUS_PRINTING);
+    platform.addPrinter(MIB, 0);
+    firstJob = platform.addJob("Office", "report.pdf", Pallomet.JOB_STATUS_SPOOLING);
+    secondJob = platform.addJob("Office", null, 0);
+    bigJob = platform.addJob("Office", MIB, 0);
     printer = Pallomet.openPrinter("Office");
-    mainWindow = platform.standin_add_window("Main", "Main view");
-    platform.standin_set_window_answer(mainWindow, ANSWER, null);
-    emptyClassWindow = platform.standin_add_window("", "no class name");
-    bigWindow = platform.standin_add_window(MIB, MIB);
+    mainWindow = platform.addWindow("Main", "Main view");
+    platform.answerMessages(mainWindow, ANSWER);
+    emptyClassWindow = platform.addWindow("", "no class name");
+    bigWindow = platform.addWindow(MIB, MIB);
   }
 
   @AfterEach
   void nothingLeftOpen() {
-    assertEquals(true, Pallomet.closePrinter(printer));
-    assertEquals(0, platform.standin_open_printer_handles(), "printer handles left open");
-    assertEquals(0, platform.standin_module_references(), "spooler module references left");
-    platform.standin_set_window_answer(mainWindow, null, null);
+    try {
+      assertEquals(true, Pallomet.closePrinter(printer));
+      assertEquals(0, platform.openPrinterHandles(), "printer handles left open");
+      assertEquals(0, platform.moduleReferences(), "spooler module references left");
+    } finally {
+      platform.close();
+    }
   }
 
   static Stream<Arguments> rows() {
@@ -118,7 +122,7 @@ class BadInputJvmTest implements BadInputTable.Fixture {
 
   @Override
   public String defaultPrinterNamed(String name) {
-    platform.standin_set_default_printer(name);
+    platform.setDefaultPrinter(name);
     return Pallomet.getDefaultPrinter();
   }
 
@@ -139,7 +143,7 @@ class BadInputJvmTest implements BadInputTable.Fixture {
 
   @Override
   public long answer(int message, int wParam, int lParam) {
-    return ANSWER.invoke(mainWindow, message, wParam, lParam, null);
+    return ANSWER.answer(mainWindow, message, wParam, lParam);
   }
 
   @Override
@@ -171,10 +175,10 @@ class BadInputJvmTest implements BadInputTable.Fixture {
   @Override
   public List<Object> postedAs(int window, int message, int wParam, int lParam) {
     boolean posted = Korrin.postMessage(window, message, wParam, lParam);
-    IntByReference h = new IntByReference(), m = new IntByReference();
-    IntByReference w = new IntByReference(), l = new IntByReference();
-    if (platform.standin_take_posted(h, m, w, l) == 0) return Arrays.asList(posted, "nothing queued");
-    return Arrays.asList(posted, h.getValue(), m.getValue(), w.getValue(), l.getValue());
+    List<PostedMessage> queued = platform.takePostedMessages();
+    if (queued.isEmpty()) return Arrays.asList(posted, "nothing queued");
+    PostedMessage q = queued.get(0);
+    return Arrays.asList(posted, q.hwnd(), q.message(), q.wParam(), q.lParam());
   }
 
   @Override

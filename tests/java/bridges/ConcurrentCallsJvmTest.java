@@ -5,7 +5,10 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.sun.jna.ptr.IntByReference;
+import io.bridges.testkit.PostedMessage;
+import io.bridges.testkit.TestPlatform;
+import io.bridges.testkit.WindowAnswer;
+import io.bridges.testkit.junit5.TestPlatformExtension;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
@@ -17,21 +20,22 @@ import java.util.concurrent.Future;
 import java.util.concurrent.TimeUnit;
 import korrin.Korrin;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.ExtendWith;
 import pallomet.Pallomet;
-import standin.StandIn;
 
 /**
  * Sixteen Java threads calling all thirteen methods at once, each against its own printer, jobs and
  * window, each asserting its own answers.
  */
+@ExtendWith(TestPlatformExtension.class)
 class ConcurrentCallsJvmTest {
-  private static final StandIn platform = StandIn.INSTANCE;
+  private static TestPlatform platform;
   private static final int THREADS = 16;
   private static final int ROUNDS = 500;
 
   // Each window answers with its own handle mixed with what it was sent, so that an answer meant for
   // another thread's window does not pass.
-  private static final StandIn.WindowAnswer ANSWER = (hwnd, msg, wParam, lParam, context) -> hwnd ^ wParam ^ lParam;
+  private static final WindowAnswer ANSWER = (hwnd, msg, wParam, lParam) -> hwnd ^ wParam ^ lParam;
 
   /** One thread's own part of the platform. */
   private static final class Caller {
@@ -52,11 +56,11 @@ class ConcurrentCallsJvmTest {
       windowClass = "CallerWindow" + index;
       title = "Caller " + index + " main view";
       printerStatus = Pallomet.PRINTER_STATUS_PRINTING | index << 16;
-      platform.standin_add_printer(printerName, printerStatus);
-      namedJob = platform.standin_add_job(printerName, document, Pallomet.JOB_STATUS_SPOOLING);
-      unnamedJob = platform.standin_add_job(printerName, null, 0);
-      window = platform.standin_add_window(windowClass, title);
-      platform.standin_set_window_answer(window, ANSWER, null);
+      platform.addPrinter(printerName, printerStatus);
+      namedJob = platform.addJob(printerName, document, Pallomet.JOB_STATUS_SPOOLING);
+      unnamedJob = platform.addJob(printerName, null, 0);
+      window = platform.addWindow(windowClass, title);
+      platform.answerMessages(window, ANSWER);
     }
 
     void round(int k) {
@@ -86,9 +90,9 @@ class ConcurrentCallsJvmTest {
   }
 
   @Test
-  void sixteenThreadsEachGetTheirOwnAnswers() throws Exception {
-    platform.standin_reset();
-    platform.standin_set_default_printer("Printer 0");
+  void sixteenThreadsEachGetTheirOwnAnswers(TestPlatform opened) throws Exception {
+    platform = opened;
+    platform.setDefaultPrinter("Printer 0");
     List<Caller> callers = new ArrayList<>();
     for (int i = 0; i < THREADS; i++) callers.add(new Caller(i));
 
@@ -109,14 +113,12 @@ class ConcurrentCallsJvmTest {
     } finally {
       pool.shutdownNow();
       assertTrue(pool.awaitTermination(30, TimeUnit.SECONDS));
-      for (Caller caller : callers) platform.standin_set_window_answer(caller.window, null, null);
     }
 
-    assertEquals(0, platform.standin_open_printer_handles());
-    assertEquals(0, platform.standin_module_references());
+    assertEquals(0, platform.openPrinterHandles());
+    assertEquals(0, platform.moduleReferences());
     Map<Integer, Integer> postedTo = new HashMap<>();
-    IntByReference hwnd = new IntByReference();
-    while (platform.standin_take_posted(hwnd, null, null, null) != 0) postedTo.merge(hwnd.getValue(), 1, Integer::sum);
+    for (PostedMessage m : platform.takePostedMessages()) postedTo.merge(m.hwnd(), 1, Integer::sum);
     for (Caller caller : callers) assertEquals(ROUNDS, postedTo.get(caller.window), "posts to " + caller.windowClass);
     assertEquals(THREADS, postedTo.size());
   }

@@ -5,20 +5,24 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.sun.jna.ptr.IntByReference;
 import bridges.NativeBinding;
+import io.bridges.testkit.TestPlatform;
+import io.bridges.testkit.junit5.TestPlatformExtension;
 import java.util.Arrays;
+import io.bridges.testkit.PostedMessage;
+import io.bridges.testkit.WindowAnswer;
 import java.util.List;
 import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.api.Test;
-import standin.StandIn;
 
+@ExtendWith(TestPlatformExtension.class)
 class KorrinJvmTest {
-  private static final StandIn platform = StandIn.INSTANCE;
+  private TestPlatform platform;
 
   @BeforeEach
-  void freshPlatform() {
-    platform.standin_reset();
+  void freshPlatform(TestPlatform platform) {
+    this.platform = platform;
   }
 
   @Test
@@ -29,7 +33,7 @@ class KorrinJvmTest {
 
   @Test
   void foundWindowGivesItsTitleAndAnswers() {
-    platform.standin_add_window("OtherProgramMain", "Ledger - March");
+    platform.addWindow("OtherProgramMain", "Ledger - March");
     int window = Korrin.findWindow("OtherProgramMain");
     assertNotEquals(0, window);
     assertEquals("Ledger - March", Korrin.getWindowText(window));
@@ -40,26 +44,25 @@ class KorrinJvmTest {
 
   @Test
   void answersKeepTheirSign() {
-    int window = platform.standin_add_window("OtherProgramMain", "");
-    StandIn.WindowAnswer answer = (hwnd, msg, wParam, lParam, context) -> msg == 1 ? 0xFFFFFFFF : 0x80000000;
-    platform.standin_set_window_answer(window, answer, null);
+    int window = platform.addWindow("OtherProgramMain", "");
+    WindowAnswer answer = (hwnd, msg, wParam, lParam) -> msg == 1 ? 0xFFFFFFFF : 0x80000000;
+    platform.answerMessages(window, answer);
     assertEquals(-1L, Korrin.sendMessage(window, 1, 0, 0));
     assertEquals(-2147483648L, Korrin.sendMessage(window, 2, 0, 0));
-    platform.standin_set_window_answer(window, null, null);
+    platform.answerMessages(window, null);
   }
 
   @Test
   void postedMessageArrivesUnchanged() {
-    int window = platform.standin_add_window("OtherProgramMain", "");
+    int window = platform.addWindow("OtherProgramMain", "");
     assertTrue(Korrin.postMessage(window, 0x8001, 0xFFFFFFFF, Integer.MIN_VALUE));
-    IntByReference hwnd = new IntByReference(), msg = new IntByReference();
-    IntByReference wParam = new IntByReference(), lParam = new IntByReference();
-    assertEquals(1, platform.standin_take_posted(hwnd, msg, wParam, lParam));
-    assertEquals(window, hwnd.getValue());
-    assertEquals(0x8001, msg.getValue());
-    assertEquals(0xFFFFFFFF, wParam.getValue());
-    assertEquals(Integer.MIN_VALUE, lParam.getValue());
-    platform.standin_destroy_window(window);
+    List<PostedMessage> posted = platform.takePostedMessages();
+    assertEquals(1, posted.size());
+    assertEquals(window, posted.get(0).hwnd());
+    assertEquals(0x8001, posted.get(0).message());
+    assertEquals(0xFFFFFFFF, posted.get(0).wParam());
+    assertEquals(Integer.MIN_VALUE, posted.get(0).lParam());
+    platform.destroyWindow(window);
     assertFalse(Korrin.postMessage(window, 0x8001, 0, 0), "the window is gone");
   }
 }

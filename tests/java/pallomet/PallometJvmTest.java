@@ -8,18 +8,21 @@ import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import bridges.NativeBinding;
+import io.bridges.testkit.TestPlatform;
+import io.bridges.testkit.junit5.TestPlatformExtension;
 import java.util.Arrays;
 import java.util.List;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
-import standin.StandIn;
+import org.junit.jupiter.api.extension.ExtendWith;
 
+@ExtendWith(TestPlatformExtension.class)
 class PallometJvmTest {
-  private static final StandIn platform = StandIn.INSTANCE;
+  private TestPlatform platform;
 
   @BeforeEach
-  void freshPlatform() {
-    platform.standin_reset();
+  void freshPlatform(TestPlatform platform) {
+    this.platform = platform;
   }
 
   @Test
@@ -44,39 +47,39 @@ class PallometJvmTest {
     assertNull(Pallomet.getJobName(0, 41));
     assertEquals(0, Pallomet.getJobStatus(0, 41));
     assertFalse(Pallomet.setJob(0, 41, Pallomet.JOB_CONTROL_PAUSE));
-    assertEquals(0, platform.standin_module_references());
+    assertEquals(0, platform.moduleReferences());
   }
 
   @Test
   void defaultPrinterOpensAndCloses() {
-    platform.standin_add_printer("Office", 0);
-    platform.standin_set_default_printer("Office");
+    platform.addPrinter("Office", 0);
+    platform.setDefaultPrinter("Office");
     String name = Pallomet.getDefaultPrinter();
     assertEquals("Office", name);
     int printer = Pallomet.openPrinter(name);
     assertNotEquals(0, printer);
-    assertEquals(1, platform.standin_open_printer_handles());
+    assertEquals(1, platform.openPrinterHandles());
     assertTrue(Pallomet.closePrinter(printer));
     assertFalse(Pallomet.closePrinter(printer), "a spent handle is refused");
-    assertEquals(0, platform.standin_open_printer_handles());
-    assertEquals(0, platform.standin_module_references());
+    assertEquals(0, platform.openPrinterHandles());
+    assertEquals(0, platform.moduleReferences());
   }
 
   @Test
   void successFlagWithZeroLowByteIsTrue() {
-    platform.standin_add_printer("Office", 0);
-    platform.standin_set_success_flag("ClosePrinter", 0x100);
+    platform.addPrinter("Office", 0);
+    platform.setSuccessFlag("ClosePrinter", 0x100);
     assertTrue(Pallomet.closePrinter(Pallomet.openPrinter("Office")));
   }
 
   @Test
   void typicalRequestEndToEnd() {
-    platform.standin_add_printer("Office", Pallomet.PRINTER_STATUS_PRINTING);
-    platform.standin_set_default_printer("Office");
+    platform.addPrinter("Office", Pallomet.PRINTER_STATUS_PRINTING);
+    platform.setDefaultPrinter("Office");
     int[] queued = {
-      platform.standin_add_job("Office", "report.pdf", Pallomet.JOB_STATUS_PRINTING),
-      platform.standin_add_job("Office", null, 0),
-      platform.standin_add_job("Office", "letter.txt", Pallomet.JOB_STATUS_SPOOLING),
+      platform.addJob("Office", "report.pdf", Pallomet.JOB_STATUS_PRINTING),
+      platform.addJob("Office", null, 0),
+      platform.addJob("Office", "letter.txt", Pallomet.JOB_STATUS_SPOOLING),
     };
 
     int printer = Pallomet.openPrinter(Pallomet.getDefaultPrinter());
@@ -105,13 +108,13 @@ class PallometJvmTest {
     assertNull(Pallomet.getJobName(printer, walked[0]), "a cancelled job is gone");
 
     assertTrue(Pallomet.closePrinter(printer));
-    assertEquals(0, platform.standin_open_printer_handles());
+    assertEquals(0, platform.openPrinterHandles());
   }
 
   @Test
   void statusWordsKeepAllTheirBits() {
-    platform.standin_add_printer("Office", 0x80000005);
-    int job = platform.standin_add_job("Office", "a", 0xC0000001);
+    platform.addPrinter("Office", 0x80000005);
+    int job = platform.addJob("Office", "a", 0xC0000001);
     int printer = Pallomet.openPrinter("Office");
     assertEquals(0x80000005, Pallomet.getPrinterStatus(printer));
     assertTrue(Pallomet.getJobStatus(printer, job) < 0);

@@ -1,50 +1,46 @@
 package pallomet;
 
-import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.sun.jna.Memory;
+import io.bridges.testkit.TestPlatform;
+import io.bridges.testkit.junit5.TestPlatformExtension;
 import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.ValueSource;
-import standin.StandIn;
 
 /** Text beyond ASCII between a real JVM and the stand-in, whose code page is Windows-1252. */
+@ExtendWith(TestPlatformExtension.class)
 class PallometTextJvmTest {
-  private static final StandIn platform = StandIn.INSTANCE;
-  private static byte[] lastText(String function) {
-    Memory buffer = new Memory(256);
-    int length = platform.standin_last_text(function, buffer, 256);
-    return buffer.getByteArray(0, Math.max(length, 0));
-  }
+  private TestPlatform platform;
 
   @BeforeEach
-  void freshPlatform() {
-    platform.standin_reset();
+  void freshPlatform(TestPlatform platform) {
+    this.platform = platform;
   }
 
   @Test
   void defaultPrinterWithNonAsciiNameOpensByTheNameItCameBackAs() {
     String name = "Drucker B\u00fcro \u20ac";
-    platform.standin_add_printer(StandIn.ansi(name), 0);
-    platform.standin_set_default_printer(StandIn.ansi(name));
+    platform.addPrinter(name, 0);
+    platform.setDefaultPrinter(name);
 
     String answered = Pallomet.getDefaultPrinter();
     assertEquals(name, answered);
     int printer = Pallomet.openPrinter(answered);
     assertNotEquals(0, printer);
-    assertArrayEquals(name.getBytes(StandIn.ANSI), lastText("OpenPrinterA"));
+    assertEquals(name, platform.lastText("OpenPrinterA"));
     assertTrue(Pallomet.closePrinter(printer));
-    assertEquals(0, platform.standin_module_references());
+    assertEquals(0, platform.moduleReferences());
   }
 
   @Test
   void jobNameBeyondAsciiComesBack() {
-    platform.standin_add_printer("Office", 0);
-    int job = platform.standin_add_job(StandIn.ansi("Office"), StandIn.ansi("a\u2019b"), 0);
+    platform.addPrinter("Office", 0);
+    int job = platform.addJob("Office", "a\u2019b", 0);
     int printer = Pallomet.openPrinter("Office");
     assertEquals("a\u2019b", Pallomet.getJobName(printer, job));
     assertTrue(Pallomet.closePrinter(printer));
@@ -55,9 +51,9 @@ class PallometTextJvmTest {
   void nameTheCodePageCannotHoldOpensNothing(String name) {
     // Every look-alike that a best fit, a default character or a cut at U+0000 would reach.
     for (String lookAlike : new String[] {"O", "B\u00fcro O", "B\u00fcro ?", "8", "a\"b", "?", "??", "a?b", "ab"}) {
-      platform.standin_add_printer(StandIn.ansi(lookAlike), 0);
+      platform.addPrinter(lookAlike, 0);
     }
     assertEquals(0, Pallomet.openPrinter(name));
-    assertEquals(0, platform.standin_call_count("OpenPrinterA"));
+    assertEquals(0, platform.calls("OpenPrinterA"));
   }
 }

@@ -6,18 +6,21 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Paths;
+import io.bridges.testkit.TestPlatform;
+import io.bridges.testkit.junit5.TestPlatformExtension;
 import korrin.Korrin;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.ExtendWith;
 import pallomet.Pallomet;
-import standin.StandIn;
 
 /**
  * A million mixed calls of all thirteen methods in one JVM. Whatever a call keeps on the native side
  * (a block not freed, characters not given back, a printer handle or a module reference not
  * released) adds up over a million calls and shows in resident memory or in the stand-in's counters.
  */
+@ExtendWith(TestPlatformExtension.class)
 class SoakJvmTest {
-  private static final StandIn platform = StandIn.INSTANCE;
+  private TestPlatform platform;
 
   private static final int WARM_UP_CALLS = 200_000;
   private static final int MEASURED_CALLS = 1_000_000;
@@ -76,8 +79,7 @@ class SoakJvmTest {
 
   // Posted messages stay queued in the stand-in until taken; they are not the bridge's to free.
   private void drainPosted(int expected) {
-    int taken = 0;
-    while (platform.standin_take_posted(null, null, null, null) != 0) taken++;
+    int taken = platform.takePostedMessages().size();
     expect(taken == expected, "posted messages queued");
   }
 
@@ -95,19 +97,19 @@ class SoakJvmTest {
   }
 
   @Test
-  void millionMixedCallsKeepMemoryAndCountersLevel() throws Exception {
-    platform.standin_reset();
-    platform.standin_add_printer("Office", Pallomet.PRINTER_STATUS_PRINTING);
-    platform.standin_set_default_printer("Office");
+  void millionMixedCallsKeepMemoryAndCountersLevel(TestPlatform platform) throws Exception {
+    this.platform = platform;
+    platform.addPrinter("Office", Pallomet.PRINTER_STATUS_PRINTING);
+    platform.setDefaultPrinter("Office");
     jobs =
         new int[] {
-          platform.standin_add_job("Office", "report.pdf", 0),
-          platform.standin_add_job("Office", null, 0),
-          platform.standin_add_job("Office", "letter.txt", Pallomet.JOB_STATUS_SPOOLING),
+          platform.addJob("Office", "report.pdf", 0),
+          platform.addJob("Office", null, 0),
+          platform.addJob("Office", "letter.txt", Pallomet.JOB_STATUS_SPOOLING),
         };
-    window = platform.standin_add_window("SoakMain", TITLE);
-    int handlesBefore = platform.standin_open_printer_handles();
-    int referencesBefore = platform.standin_module_references();
+    window = platform.addWindow("SoakMain", TITLE);
+    int handlesBefore = platform.openPrinterHandles();
+    int referencesBefore = platform.moduleReferences();
 
     run(WARM_UP_CALLS);
     long before = settledResidentKib();
@@ -120,8 +122,8 @@ class SoakJvmTest {
         "soak: %d calls in %.2f s; VmRSS %d KiB after warm-up, %d KiB at the end, growth %d KiB%n",
         MEASURED_CALLS, seconds, before, after, after - before);
     assertEquals("", firstMismatch, mismatches + " wrong answers; the first");
-    assertEquals(handlesBefore, platform.standin_open_printer_handles(), "open printer handles");
-    assertEquals(referencesBefore, platform.standin_module_references(), "spooler module references");
+    assertEquals(handlesBefore, platform.openPrinterHandles(), "open printer handles");
+    assertEquals(referencesBefore, platform.moduleReferences(), "spooler module references");
     assertTrue(
         after - before <= MAX_GROWTH_KIB,
         "resident memory grew by " + (after - before) + " KiB over " + MEASURED_CALLS + " calls");

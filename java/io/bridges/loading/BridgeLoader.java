@@ -217,6 +217,11 @@ final class BridgeLoader {
       tried.add("the jar's copy " + resource + ": cannot extract it: " + describe(e));
       return null;
     }
+    String companions = Companions.load("META-INF/native/" + platform + "/", file);
+    if (companions != null) {
+      tried.add("the jar's copy " + resource + ": " + companions);
+      return null;
+    }
     File loaded = load(copy, "the jar's copy " + resource + ", extracted to " + copy, platform, tried);
     if (loaded == null) return null;
     try {

@@ -1,0 +1,71 @@
+# Packs the test kit artifact (see testkit/CMakeLists.txt): BASE.jar with the
+# test kit's classes and both host builds' libraries under
+# META-INF/native/linux-x86-64/ and linux-x86/, each bridge with a list of its
+# companions; BASE.pom, BASE-sources.jar and BASE-javadoc.jar beside it. Run
+# with cmake -P. The same inputs give the same bytes (reproducible-jar.cmake):
+# the libraries lose their debug information and their build-folder run path.
+string(REPLACE "|" ";" HOST_LIBRARIES "${HOST_LIBRARIES}")
+string(REPLACE "|" ";" HOST32_LIBRARIES "${HOST32_LIBRARIES}")
+foreach(library IN LISTS HOST32_LIBRARIES)
+  if(NOT EXISTS ${library})
+    message(FATAL_ERROR "The test kit carries the 32-bit host build too, and ${library} is missing: "
+                        "build it first (cmake --preset host32 && cmake --build --preset host32), "
+                        "or point BRIDGE_HOST32_DIR at a host32 build (now ${HOST32_DIR}).")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE ${STAGE})
+set(content ${STAGE}/content)
+file(ARCHIVE_EXTRACT INPUT ${CLASSES} DESTINATION ${content})
+file(REMOVE_RECURSE ${content}/META-INF)
+
+function(place platform libraries)
+  set(native ${content}/META-INF/native/${platform})
+  file(MAKE_DIRECTORY ${native})
+  set(companion)
+  foreach(library IN LISTS libraries)
+    get_filename_component(name ${library} NAME)
+    execute_process(COMMAND ${OBJCOPY} --strip-debug ${library} ${native}/${name} COMMAND_ERROR_IS_FATAL ANY)
+    # In the jar the stand-in is loaded first, as the companion of the others.
+    file(RPATH_REMOVE FILE ${native}/${name})
+    if(name STREQUAL "libwin32standin.so")
+      set(companion ${name})
+    endif()
+  endforeach()
+  foreach(library IN LISTS libraries)
+    get_filename_component(name ${library} NAME)
+    if(NOT name STREQUAL companion)
+      file(WRITE ${native}/${name}.companions "${companion}\n")
+    endif()
+  endforeach()
+endfunction()
+place(linux-x86-64 "${HOST_LIBRARIES}")
+place(linux-x86 "${HOST32_LIBRARIES}")
+
+get_filename_component(release ${BASE} DIRECTORY)
+file(MAKE_DIRECTORY ${release})
+set(DIR ${content})
+set(OUT ${BASE}.jar)
+set(MANIFEST ${TESTKIT_MANIFEST})
+include(${CMAKE_CURRENT_LIST_DIR}/reproducible-jar.cmake)
+set(MANIFEST "")
+
+file(COPY_FILE ${POM} ${BASE}.pom ONLY_IF_DIFFERENT)
+
+set(DIR ${SOURCES})
+set(PATTERN *.java)
+set(OUT ${BASE}-sources.jar)
+include(${CMAKE_CURRENT_LIST_DIR}/reproducible-jar.cmake)
+
+# Any doclint warning fails; no time stamps; the pages' words in English.
+file(GLOB_RECURSE sources ${SOURCES}/*.java)
+list(SORT sources)
+set(pages ${STAGE}/javadoc)
+execute_process(COMMAND ${JAVADOC} -J-Duser.language=en -J-Duser.country=US -d ${pages} --release 8
+                        -Xdoclint:all -Werror -quiet -notimestamp -encoding UTF-8 -docencoding UTF-8 -charset UTF-8
+                        -doctitle ${TITLE} -windowtitle ${TITLE} -classpath ${CLASS_PATH} ${sources}
+  COMMAND_ERROR_IS_FATAL ANY)
+set(DIR ${pages})
+set(PATTERN *)
+set(OUT ${BASE}-javadoc.jar)
+include(${CMAKE_CURRENT_LIST_DIR}/reproducible-jar.cmake)

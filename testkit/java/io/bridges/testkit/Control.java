@@ -1,0 +1,99 @@
+package io.bridges.testkit;
+
+import java.lang.reflect.InvocationTargetException;
+import java.lang.reflect.Method;
+
+/** The stand-in's control API, one native method per function; {@link TestPlatform} is its face. */
+final class Control {
+  static {
+    // The bridges' own loader finds this library as it finds theirs: the jar's copy, extracted, or
+    // java.library.path. It is not public in the bridges jar, so the test kit reaches it by name.
+    try {
+      Method load = Class.forName("io.bridges.loading.BridgeLoader").getDeclaredMethod("load", String.class, String.class);
+      load.setAccessible(true);
+      load.invoke(null, "BridgesTestKit", "bridges.testkit.library.path");
+    } catch (InvocationTargetException e) {
+      Throwable cause = e.getCause();
+      if (cause instanceof Error) throw (Error) cause;
+      throw new UnsatisfiedLinkError("Cannot load the test kit's library: " + cause);
+    } catch (ReflectiveOperationException | RuntimeException e) {
+      throw new UnsatisfiedLinkError("Cannot load the test kit's library: the bridges jar on the class path has no"
+          + " loader that this test kit knows (" + e + "); take bridges and bridges-testkit of one version.");
+    }
+  }
+
+  private Control() {}
+
+  static native void reset();
+
+  static native boolean switchCodePage(int codePage);
+
+  static native void addPrinter(String name, int status);
+
+  static native boolean removePrinter(String name);
+
+  static native boolean setPrinterStatus(String name, int status);
+
+  static native boolean setPrinterComment(String name, String comment);
+
+  static native void setDefaultPrinter(String name);
+
+  static native int addJob(String printer, String document, int status);
+
+  static native boolean removeJob(String printer, int id);
+
+  static native boolean setJobStatus(String printer, int id, int status);
+
+  static native boolean setJobDocument(String printer, int id, String document);
+
+  static native long jobStatus(String printer, int id);
+
+  static native String jobDocument(String printer, int id);
+
+  static native int jobCount(String printer);
+
+  static native int jobAt(String printer, int position);
+
+  static native void setModuleLoading(int mode);
+
+  static native int moduleReferences();
+
+  static native int openPrinterHandles();
+
+  static native void setSuccessFlag(String function, int flag);
+
+  static native void failNextCalls(String function, int count);
+
+  static native int callCount(String function);
+
+  static native long[] lastArguments(String function);
+
+  static native String lastText(String function);
+
+  static native int addWindow(String className, String text);
+
+  static native boolean setWindowText(int hwnd, String text);
+
+  static native boolean setWindowInOtherProcess(int hwnd, boolean other);
+
+  static native boolean destroyWindow(int hwnd);
+
+  static native long setWindowAnswer(int hwnd, Object answer);
+
+  static native long setBetweenCallsHook(Object change);
+
+  static native void freeUpcall(long context);
+
+  static native boolean takePosted(int[] into);
+
+  // Called from native code, on the thread that made the platform call.
+  @SuppressWarnings("unused")
+  private static int answer(Object answer, int hwnd, int message, int wParam, int lParam) {
+    return ((TestPlatform.Upcall) answer).answer(hwnd, message, wParam, lParam);
+  }
+
+  @SuppressWarnings("unused")
+  private static void run(Object change) {
+    ((TestPlatform.Upcall) change).run();
+  }
+}
