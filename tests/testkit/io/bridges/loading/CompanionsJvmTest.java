@@ -50,7 +50,8 @@ class CompanionsJvmTest {
     String cache = System.getProperty("bridges.cache.dir");
     System.setProperty("bridges.cache.dir", dir.resolve("cache").toString());
     try (URLClassLoader loader = new URLClassLoader(new URL[] {bridges, natives.toUri().toURL()}, null)) {
-      Method load = loader.loadClass(BridgeLoader.class.getName()).getMethod("load", String.class, String.class);
+      Method load = loader.loadClass(BridgeLoader.class.getName()).getDeclaredMethod("load", String.class, String.class);
+      load.setAccessible(true);
       InvocationTargetException e = assertThrows(InvocationTargetException.class,
           () -> load.invoke(null, "Companioned", "companioned.library.path"));
       String message = e.getCause().getMessage();
