@@ -199,9 +199,11 @@ final class BridgeLoader {
       tried.add("the jar's copy " + resource + ": not extracted, since " + EXTRACT_PROPERTY + "=" + extract);
       return null;
     }
-    byte[] content;
+    byte[] content = readFromOwnJar(resource);
+    // A library's companions lie beside it, in the jar it came from.
+    final boolean ownJar = content != null;
     try {
-      content = readResource(resource);
+      if (!ownJar) content = readResource(resource);
     } catch (IOException e) {
       tried.add("the jar's copy " + resource + ": cannot read it: " + describe(e));
       return null;
@@ -217,7 +219,7 @@ final class BridgeLoader {
       tried.add("the jar's copy " + resource + ": cannot extract it: " + describe(e));
       return null;
     }
-    String companions = Companions.load("META-INF/native/" + platform + "/", file);
+    String companions = Companions.load("META-INF/native/" + platform + "/", file, ownJar);
     if (companions != null) {
       tried.add("the jar's copy " + resource + ": " + companions);
       return null;
@@ -296,7 +298,7 @@ final class BridgeLoader {
 
   // Opening the jar as a zip file costs Java 8 under a millisecond; its first resource through a
   // jar: URL costs fifteen or more, most of what a start that reuses its copies would pay.
-  private static byte[] readFromOwnJar(String resource) {
+  static byte[] readFromOwnJar(String resource) {
     try {
       CodeSource source = BridgeLoader.class.getProtectionDomain().getCodeSource();
       URL location = source == null ? null : source.getLocation();

@@ -18,12 +18,14 @@ final class Companions {
   /**
    * Loads the companions of a library in a jar folder.
    *
+   * @param ownJar whether the library came from the loader's own jar, which then holds its list too
    * @return null when all loaded (or there are none), or why one did not
    */
-  static String load(String folder, String file) {
+  static String load(String folder, String file, boolean ownJar) {
     String list;
     try {
-      byte[] content = BridgeLoader.readResource(folder + file + ".companions");
+      String name = folder + file + ".companions";
+      byte[] content = ownJar ? BridgeLoader.readFromOwnJar(name) : BridgeLoader.readResource(name);
       if (content == null) return null;
       list = new String(content, StandardCharsets.UTF_8);
     } catch (IOException e) {
