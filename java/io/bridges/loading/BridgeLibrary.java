@@ -60,11 +60,11 @@ import java.nio.file.Path;
  *
  * <p>Under a security manager the loader's file work runs with the jar's own permissions, not the
  * caller's. The jar needs {@code PropertyPermission "*" "read"}, {@code RuntimePermission
- * "getenv.*"} and {@code "loadLibrary.*"}, {@code FilePermission} to read, write and delete in the
- * cache folder (only to read the library's file with extraction off), and where the file system has
- * POSIX permissions or the cache is under {@code %ProgramData%} {@code RuntimePermission "accessUserInformation"} and {@code
- * "lookupUserInformation"}. A denial ends in the same {@link UnsatisfiedLinkError}, naming the
- * permission.
+ * "getenv.*"}, {@code "loadLibrary.*"}, {@code "accessUserInformation"} and {@code
+ * "lookupUserInformation"} (each folder that it makes is made the user's alone), and {@code
+ * FilePermission} to read, write and delete the cache folder and everything in it and to read the
+ * folder that holds it, such as {@code %LOCALAPPDATA%}; with extraction off, only to read the
+ * library's file. A denial ends in the same {@link UnsatisfiedLinkError}, naming the permission.
  *
  * <p>A JVM lets one class loader at a time load a native library. Where several class loaders load
  * the bridges jar (plugins, application servers, hot reload), only the first loads the libraries;

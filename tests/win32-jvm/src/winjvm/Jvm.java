@@ -23,6 +23,11 @@ final class Jvm {
 
   /** Starts a JVM with the options, then the class and its arguments; env entries are added. */
   static Jvm start(Map<String, String> env, List<String> options, String... main) throws IOException {
+    return start(env, null, options, main);
+  }
+
+  /** As {@link #start(Map, List, String...)}, in a working folder of its own where one is given. */
+  static Jvm start(Map<String, String> env, Path folder, List<String> options, String... main) throws IOException {
     List<String> command = new ArrayList<String>();
     command.add(System.getProperty("java.home") + File.separator + "bin" + File.separator + "java.exe");
     command.add("-Xcheck:jni");
@@ -33,6 +38,7 @@ final class Jvm {
     Path output = Files.createTempFile("jvm", ".out");
     ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true).redirectOutput(output.toFile());
     if (env != null) builder.environment().putAll(env);
+    if (folder != null) builder.directory(folder.toFile());
     return new Jvm(builder.start(), output);
   }
 
@@ -47,6 +53,23 @@ final class Jvm {
     output.toFile().deleteOnExit();
     checkNoBridgeReport(out);
     return out;
+  }
+
+  /** Waits until the JVM has printed the line, and fails if it ends or takes too long first. */
+  void await(String line, int seconds) throws Exception {
+    long end = System.nanoTime() + TimeUnit.SECONDS.toNanos(seconds);
+    while (!Arrays.asList(output().split("\r?\n")).contains(line)) {
+      if (!process.isAlive() || System.nanoTime() > end) {
+        process.destroyForcibly();
+        throw new AssertionError("the JVM did not print \"" + line + "\": " + output());
+      }
+      Thread.sleep(100);
+    }
+  }
+
+  /** Ends a JVM that waits for the end of its input. */
+  void release() throws IOException {
+    process.getOutputStream().close();
   }
 
   int exitCode() {

@@ -7,15 +7,23 @@ import java.io.IOException;
 import java.io.InputStream;
 import java.io.PrintStream;
 import java.lang.reflect.Field;
+import java.net.URL;
+import java.net.URLClassLoader;
+import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
+import java.nio.channels.FileChannel;
+import java.nio.channels.FileLock;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.AclEntry;
 import java.nio.file.attribute.AclEntryPermission;
 import java.nio.file.attribute.AclEntryType;
 import java.nio.file.attribute.AclFileAttributeView;
 import java.nio.file.attribute.BasicFileAttributes;
+import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.UserPrincipal;
 import java.security.MessageDigest;
 import java.util.ArrayList;
@@ -29,6 +37,7 @@ import java.util.function.Function;
 import java.util.jar.JarFile;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
+import io.bridges.loading.BridgeLibrary;
 import korrin.Korrin;
 import pallomet.Pallomet;
 
@@ -44,9 +53,11 @@ final class Loader {
   private final Map<String, byte[]> shipped = new HashMap<String, byte[]>();
   private final String version;
   private final Path work;
+  private final String jar;
 
   private Loader() throws IOException {
     String jarVersion = null;
+    String jarPath = null;
     for (String entry : System.getProperty("java.class.path").split(File.pathSeparator)) {
       if (!entry.endsWith(".jar")) continue;
       try (JarFile file = new JarFile(entry)) {
@@ -54,12 +65,14 @@ final class Loader {
         for (String library : LIBRARIES) {
           shipped.put(library, readAll(file.getInputStream(file.getEntry("META-INF/native/win32-x86/" + library + ".dll"))));
         }
+        jarPath = entry;
         jarVersion = new String(readAll(file.getInputStream(file.getEntry("io/bridges/loading/version"))),
             StandardCharsets.UTF_8).trim();
       }
     }
     if (jarVersion == null) throw new IllegalStateException("no bridges jar on the class path");
     version = jarVersion;
+    jar = jarPath;
     work = Files.createTempDirectory("bridges-loader");
   }
 
@@ -74,17 +87,48 @@ final class Loader {
 
   /** A probe JVM: its LOCALAPPDATA, its options; gives its output once it ended. */
   private static Jvm probe(Path local, String... options) throws IOException {
+    return probe(local, null, options);
+  }
+
+  /** A probe JVM in a working folder of its own, where one is given. */
+  private static Jvm probe(Path local, Path folder, String... options) throws IOException {
     Map<String, String> env = new HashMap<String, String>();
     env.put("LOCALAPPDATA", local.toString());
-    return Jvm.start(env, Arrays.asList(options), "winjvm.Main", "load-probe");
+    return Jvm.start(env, folder, Arrays.asList(options), "winjvm.Main", "load-probe");
+  }
+
+  /** Starts a probe, waits for it, and fails unless both classes loaded; gives its output. */
+  private static String started(Path local, String... options) throws Exception {
+    Jvm jvm = probe(local, options);
+    String out = jvm.finish(120);
+    Cases.check(jvm.exitCode() == 0 && out.contains("loaded"), "the JVM did not load the bridges: " + verdict(out));
+    return out;
   }
 
   /** Starts a probe, waits for it, and fails unless both classes loaded; gives the libraries it loaded. */
   private static List<String> loads(Path local, String... options) throws Exception {
-    Jvm jvm = probe(local, options);
+    return libraries(started(local, options));
+  }
+
+  /** Starts a probe in a working folder, waits for it, and fails unless it was refused; gives its output. */
+  private static String refused(Path local, Path folder, String... options) throws Exception {
+    Jvm jvm = probe(local, folder, options);
     String out = jvm.finish(120);
-    Cases.check(jvm.exitCode() == 0 && out.contains("loaded"), "the JVM did not load the bridges: " + verdict(out));
-    return libraries(out);
+    Cases.check(jvm.exitCode() != 0 && verdict(out).startsWith("refused: "), "the JVM was not refused: " + out.trim());
+    return out;
+  }
+
+  /** The rest of the probe's first line that starts with the prefix, or null. */
+  private static String said(String out, String prefix) {
+    for (String line : out.split("\r?\n")) {
+      if (line.startsWith(prefix)) return line.substring(prefix.length());
+    }
+    return null;
+  }
+
+  /** Writes the jar's DLLs into a folder. */
+  private void placeDlls(Path folder) throws IOException {
+    for (String library : LIBRARIES) Files.write(folder.resolve(library + ".dll"), shipped.get(library));
   }
 
   /** The files that a probe says it loaded libraries from, in lower case. */
@@ -152,18 +196,116 @@ final class Loader {
       }
       Cases.equal(before, names(folder), "the copies' folder");
     });
-    cases.run("the library-path properties load the named files and extract nothing", () -> {
-      Path dlls = l.fresh("named");
-      Path unused = l.fresh("named-local");
-      List<String> options = new ArrayList<String>();
-      for (String library : LIBRARIES) {
-        Path file = Files.write(dlls.resolve(library + ".dll"), l.shipped.get(library));
-        options.add("-D" + library.toLowerCase() + ".library.path=" + file);
-      }
-      List<String> libraries = loads(unused, options.toArray(new String[0]));
+    for (String named : new String[] {"file", "folder"}) {
+      cases.run("the library-path properties naming each DLL's " + named + " load it and extract nothing", () -> {
+        Path dlls = l.fresh("named-" + named);
+        Path unused = l.fresh("named-local-" + named);
+        l.placeDlls(dlls);
+        List<String> options = new ArrayList<String>();
+        for (String library : LIBRARIES) {
+          Path value = named.equals("file") ? dlls.resolve(library + ".dll") : dlls;
+          options.add("-D" + library.toLowerCase() + ".library.path=" + value);
+        }
+        List<String> libraries = loads(unused, options.toArray(new String[0]));
+        for (String library : LIBRARIES) loadedFrom(libraries, dlls.resolve(library + ".dll"));
+        Cases.check(!Files.exists(appData(unused)), "something was extracted to " + appData(unused));
+      });
+    }
+    for (String value : new String[] {"", "  "}) {
+      cases.run("pallomet.library.path set to \"" + value + "\" is an error, and the working folder's DLLs stay unloaded", () -> {
+        Path working = l.fresh("working-" + value.length());
+        l.placeDlls(working);
+        Path unused = l.fresh("empty-local-" + value.length());
+        String out = refused(unused, working, "-Dpallomet.library.path=" + value);
+        Cases.check(verdict(out).contains("pallomet.library.path names: none, it is set but empty;"
+            + " give the library's file or its folder, or leave it unset"), "not said to be empty: " + verdict(out));
+        String under = working.toFile().getCanonicalPath().toLowerCase();
+        for (String library : libraries(out)) Cases.check(!library.startsWith(under), "loaded " + library);
+        Cases.check(!Files.exists(appData(unused)), "something was extracted to " + appData(unused));
+      });
+    }
+    for (NotADll file : NotADll.values()) {
+      cases.run("pallomet.library.path naming " + file.what + " says so before the JVM's own message", () -> {
+        Path named = l.fresh("not-a-dll-" + file.name()).resolve("Pallomet.dll");
+        Files.write(named, file.bytes());
+        Path unused = l.fresh("not-a-dll-local-" + file.name());
+        String why = verdict(refused(unused, null, "-Dpallomet.library.path=" + named));
+        String said = "the file that pallomet.library.path names, " + named + ": it is " + file.kind
+            + ", not a 32-bit Windows DLL (x86). |      ";
+        int at = why.indexOf(said);
+        Cases.check(at > 0, "no \"" + said + "\" in: " + why);
+        String jvms = why.substring(at + said.length());
+        Cases.check(jvms.toLowerCase().contains(named.toString().toLowerCase()), "the JVM's own message does not follow: " + why);
+        Cases.check(why.contains("Nothing else is tried while pallomet.library.path is set."), why);
+        Cases.check(!Files.exists(appData(unused)), "something was extracted to " + appData(unused));
+      });
+    }
+    cases.run("bridges.extract=false writes nothing under %LOCALAPPDATA% and loads from java.library.path", () -> {
+      Path dlls = l.fresh("library-path");
+      l.placeDlls(dlls);
+      Path own = l.fresh("no-extract-own");
+      List<String> libraries = loads(own, "-Dbridges.extract=false", "-Djava.library.path=" + dlls);
       for (String library : LIBRARIES) loadedFrom(libraries, dlls.resolve(library + ".dll"));
-      Cases.check(!Files.exists(appData(unused)), "something was extracted to " + appData(unused));
+      Cases.equal(new TreeSet<String>(), names(own), "what %LOCALAPPDATA% holds");
     });
+    cases.run("BridgeLibrary.file() and version() give each copy and its version resource", () -> {
+      Path cache = l.work.resolve("asked");
+      String out = started(l.fresh("asked-local"), "-Dbridges.cache.dir=" + cache);
+      for (String library : LIBRARIES) {
+        String name = library.toUpperCase();
+        Cases.equal(l.copy(cache, library).toString(), said(out, "file " + name + " "), name + ".file()");
+        // The DLLs' version resource is the release's version with a fourth number, 0.
+        Cases.equal(l.version + ".0", said(out, "version " + name + " "), name + ".version()");
+      }
+    });
+    cases.run("bridges.debug.load=true prints where each DLL was loaded from", () -> {
+      Path cache = l.work.resolve("debug");
+      String out = started(l.fresh("debug-local"), "-Dbridges.cache.dir=" + cache, "-Dbridges.debug.load=true");
+      for (String library : LIBRARIES) {
+        String line = "bridges: " + library + " loaded from " + l.copy(cache, library) + ", version " + l.version + ".0";
+        Cases.check(Arrays.asList(out.split("\r?\n")).contains(line), "no \"" + line + "\" in: " + out.trim());
+      }
+      Cases.check(said(started(l.fresh("quiet-local"), "-Dbridges.cache.dir=" + cache), "bridges: ") == null,
+          "debug lines without bridges.debug.load");
+    });
+    cases.run("BridgeLibrary.available() is true where both load", () -> {
+      Cases.equal("true", said(started(l.fresh("available-local"), "-Dprobe.available=true"), "available "), "available()");
+    });
+    cases.run("BridgeLibrary.available() is false where nothing loads, and the class then throws UnsatisfiedLinkError", () -> {
+      Path unused = l.fresh("unavailable-local");
+      String out = refused(unused, null, "-Dprobe.available=true", "-Dbridges.extract=false",
+          "-Djava.library.path=" + l.fresh("empty-library-path"));
+      Cases.equal("false", said(out, "available "), "available()");
+      Cases.check(verdict(out).startsWith("refused: java.lang.UnsatisfiedLinkError: Cannot load the native library Pallomet"),
+          verdict(out));
+      Cases.check(!out.contains("NoClassDefFoundError"), out.trim());
+    });
+    cases.run("a second class loader is told to share the first one's", () -> {
+      String second = said(started(l.fresh("second-local"), "-Dprobe.secondLoader=" + l.jar), "second: ");
+      Cases.check(second != null && second.startsWith("java.lang.UnsatisfiedLinkError: Cannot load the native library Korrin")
+          && second.contains("another class loader of this JVM has loaded it, and a JVM lets only one class loader load a"
+              + " native library: put the bridges jar on a class loader that the others share")
+          && second.contains("already loaded in another classloader"), "the second class loader got: " + second);
+    });
+    for (boolean loadLibrary : new boolean[] {true, false}) {
+      cases.run("under a security manager, the jar granted what BridgeLibrary lists" + (loadLibrary ? " loads"
+          : " but loadLibrary gets the UnsatisfiedLinkError naming it"), () -> {
+        Path own = l.fresh("secured-own-" + loadLibrary);
+        Path policy = l.policy(appData(own), loadLibrary);
+        String[] options = {"-Djava.security.manager", "-Djava.security.policy==" + policy};
+        if (loadLibrary) {
+          List<String> libraries = loads(own, options);
+          for (String library : LIBRARIES) loadedFrom(libraries, l.copy(appData(own), library));
+        } else {
+          String out = refused(own, null, options);
+          Cases.check(verdict(out).startsWith("refused: java.lang.UnsatisfiedLinkError: Cannot load the native library"
+              + " Pallomet: the security manager denies the bridges jar (\"java.lang.RuntimePermission\" \"loadLibrary."),
+              verdict(out));
+          Cases.check(!out.contains("ExceptionInInitializerError"), out.trim());
+        }
+      });
+    }
+    l.staleCopies(cases);
     cases.run("bridges.cache.dir takes the copies, and %LOCALAPPDATA% none", () -> {
       Path cache = l.work.resolve("named-cache");
       Path unused = l.fresh("cache-local");
@@ -206,6 +348,139 @@ final class Loader {
         deleteTree(chosen);
       }
     });
+  }
+
+  /** Files that the property may name and that no 32-bit Windows JVM loads, with what they are. */
+  private enum NotADll {
+    ELF("a Linux library", "a 32-bit ELF file (x86)"),
+    PE64("a 64-bit DLL", "a 64-bit Windows DLL (x86-64)");
+
+    final String what;
+    final String kind;
+
+    NotADll(String what, String kind) {
+      this.what = what;
+      this.kind = kind;
+    }
+
+    /** The headers alone, which is all that tells the kind. */
+    byte[] bytes() {
+      ByteBuffer b = ByteBuffer.allocate(512).order(ByteOrder.LITTLE_ENDIAN);
+      if (this == ELF) {
+        b.put(new byte[] {0x7f, 'E', 'L', 'F', 1, 1, 1}).putShort(16, (short) 3).putShort(18, (short) 3);
+      } else {
+        // MZ, the PE signature at 0x40, machine x86-64, a DLL, the 64-bit optional header's magic.
+        b.put(0, (byte) 'M').put(1, (byte) 'Z').putInt(0x3c, 0x40).putInt(0x40, 0x4550);
+        b.putShort(0x44, (short) 0x8664).putShort(0x54, (short) 0xf0).putShort(0x56, (short) 0x2022).putShort(0x58, (short) 0x20b);
+      }
+      return b.array();
+    }
+  }
+
+  /**
+   * A policy that grants the suite everything and the bridges jar what BridgeLibrary lists for a
+   * cache under %LOCALAPPDATA%, with or without loadLibrary.
+   */
+  private Path policy(Path cache, boolean loadLibrary) throws IOException {
+    String folder = cache.toString().replace("\\", "\\\\");
+    String parent = cache.getParent().toString().replace("\\", "\\\\");
+    String suite = null;
+    for (String entry : System.getProperty("java.class.path").split(File.pathSeparator)) {
+      if (!entry.equals(jar)) suite = entry;
+    }
+    String text = "grant codeBase \"" + new File(suite).toURI() + "\" { permission java.security.AllPermission; };\n"
+        + "grant codeBase \"" + new File(jar).toURI() + "\" {\n"
+        + "  permission java.util.PropertyPermission \"*\", \"read\";\n"
+        + "  permission java.lang.RuntimePermission \"getenv.*\";\n"
+        + "  permission java.lang.RuntimePermission \"accessUserInformation\";\n"
+        + "  permission java.lang.RuntimePermission \"lookupUserInformation\";\n"
+        + (loadLibrary ? "  permission java.lang.RuntimePermission \"loadLibrary.*\";\n" : "")
+        + "  permission java.io.FilePermission \"" + parent + "\", \"read\";\n"
+        + "  permission java.io.FilePermission \"" + folder + "\", \"read,write,delete\";\n"
+        + "  permission java.io.FilePermission \"" + folder + "\\\\-\", \"read,write,delete\";\n"
+        + "};\n";
+    return Files.write(fresh("policy-" + loadLibrary).resolve("bridges.policy"), text.getBytes(StandardCharsets.UTF_8));
+  }
+
+  /** A copy folder of another version, set up as the row says, and whether a start keeps it. */
+  private enum Stale {
+    OLD_UNUSED("an older version's copy unused for 30 days", "0.8.0", 31, false),
+    OLD_RECENT("an older version's copy used 29 days ago", "0.8.1", 29, true),
+    OLD_LOADED("an older version's copy that another running JVM has loaded", "0.9.0", 31, true),
+    OLD_LOCKED("an older version's folder whose .lock another JVM holds", "0.9.1", 31, true),
+    NEWER("a newer version's copy unused for 30 days", "99.0.0", 31, true);
+
+    final String what;
+    final String version;
+    final int days;
+    final boolean kept;
+
+    Stale(String what, String version, int days, boolean kept) {
+      this.what = what;
+      this.version = version;
+      this.days = days;
+      this.kept = kept;
+    }
+  }
+
+  /** One start over a cache that holds every row's folder; then each row's outcome. */
+  private void staleCopies(Cases cases) throws Exception {
+    Path cache = work.resolve("stale");
+    Map<Stale, Path> folders = new HashMap<Stale, Path>();
+    List<Jvm> holders = new ArrayList<Jvm>();
+    String sweep = null;
+    try {
+      for (Stale row : Stale.values()) {
+        Path folder = Files.createDirectories(cache.resolve(row.version).resolve("0123456789abcdef"));
+        placeDlls(folder);
+        Files.write(folder.resolve(".lock"), new byte[0]);
+        folders.put(row, folder);
+        if (row == Stale.OLD_LOADED) {
+          List<String> options = new ArrayList<String>(Arrays.asList("-Dprobe.hold=true"));
+          for (String library : LIBRARIES) options.add("-D" + library.toLowerCase() + ".library.path=" + folder);
+          holders.add(probe(fresh("holder-local"), options.toArray(new String[0])));
+        } else if (row == Stale.OLD_LOCKED) {
+          holders.add(Jvm.start(null, Collections.<String>emptyList(), "winjvm.Main", "lock-holder",
+              folder.resolve(".lock").toString()));
+        }
+      }
+      for (Jvm holder : holders) holder.await("holding", 120);
+      for (Stale row : Stale.values()) {
+        Files.setLastModifiedTime(folders.get(row), FileTime.fromMillis(System.currentTimeMillis() - row.days * 86400000L));
+      }
+      try {
+        loads(fresh("stale-local"), "-Dbridges.cache.dir=" + cache);
+      } catch (AssertionError e) {
+        sweep = e.getMessage();
+      }
+    } finally {
+      for (Jvm holder : holders) holder.release();
+      for (Jvm holder : holders) holder.finish(60);
+    }
+    for (Stale row : Stale.values()) {
+      String failed = sweep;
+      cases.run("stale copies: " + row.what + (row.kept ? " is kept" : " is removed"), () -> {
+        Cases.check(failed == null, failed);
+        Path folder = folders.get(row);
+        for (String library : LIBRARIES) {
+          Cases.equal(row.kept, Files.exists(folder.resolve(library + ".dll")), library + ".dll kept");
+        }
+        if (!row.kept) Cases.check(!Files.exists(folder.getParent()), "the emptied version folder is left");
+      });
+    }
+  }
+
+  /** Holds an extraction lock until its input ends, as a JVM that is extracting does. */
+  static void holdLock(String file) throws IOException {
+    try (FileChannel channel = FileChannel.open(Paths.get(file), StandardOpenOption.WRITE)) {
+      FileLock lock = channel.lock();
+      System.out.println("holding");
+      System.out.flush();
+      while (System.in.read() != -1) {
+        // Until the case lets it go.
+      }
+      lock.release();
+    }
   }
 
   private static void deleteTree(Path folder) throws IOException {
@@ -338,16 +613,42 @@ final class Loader {
   static void probe() throws IOException {
     // UTF-8, which the starting JVM reads: the console would take only the ANSI code page.
     PrintStream out = new PrintStream(new FileOutputStream(FileDescriptor.out), true, "UTF-8");
+    if (Boolean.getBoolean("probe.available")) out.println("available " + BridgeLibrary.available());
     try {
       Pallomet.getPrinterStatus(0);
       Korrin.findWindow(null);
     } catch (UnsatisfiedLinkError | ExceptionInInitializerError e) {
       Throwable cause = e instanceof ExceptionInInitializerError ? e.getCause() : e;
-      out.println("refused: " + String.valueOf(cause).replace("\n", " | "));
+      out.println("refused: " + oneLine(cause));
+      for (String library : loadedLibraries()) out.println("library " + library);
       System.exit(3);
     }
     out.println("loaded");
     for (String library : loadedLibraries()) out.println("library " + library);
+    for (BridgeLibrary library : BridgeLibrary.values()) {
+      out.println("file " + library + " " + library.file());
+      out.println("version " + library + " " + library.version());
+    }
+    String jar = System.getProperty("probe.secondLoader");
+    if (jar != null) {
+      // A class loader of its own for the same jar, as a plugin host gives each plugin.
+      try (URLClassLoader other = new URLClassLoader(new URL[] {new File(jar).toURI().toURL()}, null)) {
+        Class.forName("korrin.Korrin", true, other);
+        out.println("second: loaded");
+      } catch (LinkageError | ClassNotFoundException e) {
+        out.println("second: " + oneLine(e));
+      }
+    }
+    if (Boolean.getBoolean("probe.hold")) {
+      out.println("holding");
+      while (System.in.read() != -1) {
+        // Keeps the DLLs loaded until the case lets it go.
+      }
+    }
+  }
+
+  private static String oneLine(Throwable t) {
+    return String.valueOf(t).replace("\n", " | ");
   }
 
   /** The files that this JVM loaded libraries from; "?" where the JVM does not tell (after Java 8). */

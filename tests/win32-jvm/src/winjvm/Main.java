@@ -29,6 +29,9 @@ public final class Main {
       case "load-probe":
         Loader.probe();
         return;
+      case "lock-holder":
+        Loader.holdLock(args[1]);
+        return;
       default:
         System.err.println("usage: winjvm.Main bad-input|print|windows|loader|crowd");
         System.exit(2);

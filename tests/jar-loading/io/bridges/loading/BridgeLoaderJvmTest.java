@@ -636,6 +636,7 @@ class BridgeLoaderJvmTest {
   @ParameterizedTest(name = "{0}")
   @CsvSource(delimiter = '|', value = {
     "what the loader needs | ",
+    "only the cache folder | ",
     "nothing               | the security manager denies the bridges jar (\"java.util.PropertyPermission\" \"os.name\" \"read\")",
     "all but loading       | the security manager denies the bridges jar (\"java.lang.RuntimePermission\" \"loadLibrary.",
   })
@@ -646,8 +647,14 @@ class BridgeLoaderJvmTest {
         "permission java.lang.RuntimePermission \"accessUserInformation\";",
         "permission java.lang.RuntimePermission \"lookupUserInformation\";",
         "permission java.io.FilePermission \"<<ALL FILES>>\", \"read,write,delete\";");
+    Path cache = temp.resolve("cache");
     String jarGrants = switch (grants) {
       case "what the loader needs" -> needed + "\npermission java.lang.RuntimePermission \"loadLibrary.*\";";
+      // As the javadoc lists it: the cache and what it holds, and a look at the folder that holds it.
+      case "only the cache folder" -> needed.replace("\"<<ALL FILES>>\", \"read,write,delete\"",
+          "\"" + cache + "\", \"read,write,delete\";\npermission java.io.FilePermission \"" + cache + "/-\", \"read,write,delete\";\n"
+              + "permission java.io.FilePermission \"" + temp + "\", \"read\"")
+          + "\npermission java.lang.RuntimePermission \"loadLibrary.*\";";
       case "nothing" -> "";
       case "all but loading" -> needed;
       default -> throw new AssertionError(grants);
@@ -655,7 +662,6 @@ class BridgeLoaderJvmTest {
     Path policy = temp.resolve("bridges.policy");
     Files.writeString(policy, "grant codeBase \"" + PROBE.toUri() + "\" { permission java.security.AllPermission; };\n"
         + "grant codeBase \"" + JAR.toUri() + "\" {\n" + jarGrants + "\n};\n");
-    Path cache = temp.resolve("cache");
     Run run = run("-Djava.security.manager", "-Djava.security.policy==" + policy, "-Dbridges.cache.dir=" + cache);
     if (denial == null) {
       run.assertLoaded(copiesIn(cache));
