@@ -2,23 +2,6 @@
 # builds the jars: a 32-bit build is tested in a 32-bit JVM.
 set(BRIDGE_TEST_JAVA "${Java_JAVA_EXECUTABLE}" CACHE FILEPATH "java launcher that runs the JVM tests")
 
-# JNA's native half for that JVM, when the system's does not fit it. Debian
-# installs one libjnidispatch for one architecture only, so a 32-bit JVM on a
-# 64-bit machine brings its own (scripts/install-deps puts it in place).
-set(BRIDGE_TEST_JNA_DISPATCH "" CACHE FILEPATH "libjnidispatch for the test JVM; empty: the system's")
-
-# Options every test JVM gets, handed over through JDK_JAVA_OPTIONS.
-set(BRIDGE_JVM_OPTIONS "")
-if(BRIDGE_TEST_JNA_DISPATCH)
-  if(NOT EXISTS "${BRIDGE_TEST_JNA_DISPATCH}")
-    message(FATAL_ERROR "BRIDGE_TEST_JNA_DISPATCH: ${BRIDGE_TEST_JNA_DISPATCH} is missing; run scripts/install-deps")
-  endif()
-  # Beside the libraries, where the test JVM's java.library.path points; JNA
-  # looks there once it may use the system library path.
-  configure_file("${BRIDGE_TEST_JNA_DISPATCH}" "${PROJECT_BINARY_DIR}/bin/libjnidispatch.system.so" COPYONLY)
-  set(BRIDGE_JVM_OPTIONS "-Djna.nosys=false")
-endif()
-
 # bridge_jvm_test(TEST JAR SOURCES... [JARS more jars...]): the sources compiled into JAR against the
 # bridges and the test kit's classes, and run as TEST by run-jvm-tests in a JVM that checks every JNI
 # call and finds the host libraries in the build's bin folder.
