@@ -8,6 +8,7 @@
 #include <link.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -42,10 +43,11 @@ HIDDEN int __pthread_key_create(pthread_key_t *key, void (*destroy)(void *)) {
 }
 
 // glibc 2.36; reached only through std::random_device, which nothing of ours
-// makes. Aborts where entropy fails, as glibc's own does.
+// makes. The kernel's call, since glibc's getentropy is 2.25; aborts where
+// entropy fails, as glibc's own does.
 HIDDEN uint32_t arc4random(void) {
   uint32_t value;
-  if (getentropy(&value, sizeof value) != 0) {
+  if (syscall(SYS_getrandom, &value, sizeof value, 0) != (long)sizeof value) {
     abort();
   }
   return value;
