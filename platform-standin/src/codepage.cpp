@@ -10,8 +10,10 @@
 // platform's own conversion showed, so every byte is a character and every
 // byte string comes back unchanged. Other characters have no byte: each UTF-16
 // unit of one (each half of a surrogate pair too) becomes the default character.
-// Without WC_NO_BEST_FIT_CHARS a few of them take a look-alike instead, as on
-// the platform, so that a test shows whether a caller asked for exact text.
+// Without WC_NO_BEST_FIT_CHARS many take the look-alike of the platform's table
+// instead (A for A with macron, 8 for infinity), so that a test shows whether a
+// caller asked for exact text. Its characters go by the table above, without
+// a look-up, as fast as the platform's own.
 //
 // The code pages held by table come whole from the platform's own table files
 // (tools/README.md): every character both ways, the look-alikes a conversion
@@ -36,6 +38,7 @@
 
 #include <standin_control.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -63,9 +66,7 @@ std::atomic<UINT>& ansi() {
 
 UINT ansiCodePage() { return ansi().load(std::memory_order_relaxed); }
 
-bool known(UINT codePage) {
-  return codePage == kWindows1252 || codePage == CP_UTF8 || tableOf(codePage) != nullptr;
-}
+bool known(UINT codePage) { return codePage == CP_UTF8 || tableOf(codePage) != nullptr; }
 
 // The code page a call means, 0 for one the stand-in does not have.
 UINT resolve(UINT codePage) {
@@ -78,19 +79,6 @@ const WCHAR kHighHalf[32] = {
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 0x88
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 0x98
-};
-
-struct BestFit {
-  WCHAR unit;
-  char byte;
-};
-
-// Look-alikes the platform gives when not told otherwise.
-const BestFit kBestFits1252[] = {
-    {0x221E, '8'},  // infinity
-    {0xFF02, '"'},  // fullwidth quotation mark
-    {0x2212, '-'},  // minus sign
-    {0x03A9, 'O'},  // capital omega
 };
 
 const WCHAR kReplacement = 0xFFFD;
@@ -217,21 +205,21 @@ Character decodeUtf8(const unsigned char* p, int available) {
 
 Character decode(UINT codePage, const unsigned char* p, int available) {
   if (codePage == CP_UTF8) return decodeUtf8(p, available);
-  if (const Table* t = tableOf(codePage)) return decodeTable(*t, p, available);
+  if (codePage != kWindows1252) return decodeTable(*tableOf(codePage), p, available);
   return {1, 1, {unitOf1252(p[0]), 0}, false};
 }
 
 WCHAR defaultUnit(UINT codePage) {
-  const Table* t = tableOf(codePage);
-  return t != nullptr ? t->unicodeDefault : kReplacement;
+  return codePage == CP_UTF8 || codePage == kWindows1252 ? kReplacement : tableOf(codePage)->unicodeDefault;
 }
 
-template <size_t N>
-int bestFitIn(const BestFit (&fits)[N], WCHAR unit) {
-  for (const BestFit& f : fits) {
-    if (f.unit == unit) return static_cast<unsigned char>(f.byte);
-  }
-  return -1;
+// Windows-1252's look-alike of a unit, from its table, or -1 for none: its
+// other characters take the faster way of the table above.
+int lookAlike1252(WCHAR unit) {
+  static const Table* const table = tableOf(kWindows1252);
+  const uint32_t* end = table->encodings + table->encodingCount;
+  const uint32_t* e = std::lower_bound(table->encodings, end, static_cast<uint32_t>(unit) << 16);
+  return e != end && (*e >> 16) == unit && (*e & 0xFF) != 0 ? static_cast<int>(*e & 0xFF) : -1;
 }
 
 // The bytes of the character at the head of `units` into `out`; answers their
@@ -258,9 +246,9 @@ int encode(UINT codePage, const WCHAR* units, int available, bool bestFit, unsig
     out[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
     return 3;
   }
-  if (const Table* t = tableOf(codePage)) return encodeTable(*t, u, bestFit, out);
+  if (codePage != kWindows1252) return encodeTable(*tableOf(codePage), u, bestFit, out);
   int byte = byteOf1252(u);
-  if (byte < 0 && bestFit) byte = bestFitIn(kBestFits1252, u);
+  if (byte < 0 && bestFit) byte = lookAlike1252(u);
   if (byte < 0) return -1;
   out[0] = static_cast<unsigned char>(byte);
   return 1;

@@ -26,7 +26,7 @@ struct Table {
   size_t encodingCount;
 };
 
-constexpr size_t kTableCount = 6;
+constexpr size_t kTableCount = 7;
 extern const Table kTables[];
 
 }  // namespace tables

@@ -393,7 +393,8 @@ TEST(StandInCodePage, FitsLookAlikesOnlyWhenNotToldOtherwise) {
   const struct {
     char16_t unit;
     char lookAlike;
-  } rows[] = {{u'\u221E', '8'}, {u'\uFF02', '"'}, {u'\u2212', '-'}, {u'\u03A9', 'O'}};
+  } rows[] = {{u'\u221E', '8'}, {u'\uFF02', '"'}, {u'\u2212', '-'}, {u'\u03A9', 'O'},
+              {u'\u0100', 'A'}, {u'\u0142', 'l'}, {u'\u3000', ' '}};
   for (const auto& r : rows) {
     SCOPED_TRACE(static_cast<unsigned>(r.unit));
     const WCHAR unit = r.unit;
