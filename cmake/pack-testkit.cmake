@@ -1,11 +1,11 @@
 # Packs the test kit artifact (see testkit/CMakeLists.txt): BASE.jar with the
 # test kit's classes, both host builds' libraries under
-# META-INF/native/linux-x86-64/ and linux-x86/, each bridge with a list of its
-# companions, and the Windows test doubles under win32-x86/ and win32-x86-64/
-# as their builds made those folders; every folder with its natives.list.
-# BASE.pom, BASE-sources.jar and BASE-javadoc.jar beside it. Run with cmake -P.
-# The same inputs give the same bytes (reproducible-jar.cmake): the libraries
-# lose their debug information and their build-folder run path.
+# META-INF/native/linux-x86-64/ and linux-x86/, and the Windows test doubles
+# under win32-x86/ and win32-x86-64/ as their builds made those folders, each
+# folder with its natives.list (write-native-manifest.cmake); BASE.pom,
+# BASE-sources.jar and BASE-javadoc.jar beside it. Run with cmake -P. The same
+# inputs give the same bytes (reproducible-jar.cmake): the libraries lose
+# their debug information and their build-folder run path.
 string(REPLACE "|" ";" HOST_LIBRARIES "${HOST_LIBRARIES}")
 string(REPLACE "|" ";" HOST32_LIBRARIES "${HOST32_LIBRARIES}")
 foreach(library IN LISTS HOST32_LIBRARIES)
@@ -34,29 +34,23 @@ file(REMOVE_RECURSE ${content}/META-INF)
 function(place platform libraries)
   set(native ${content}/META-INF/native/${platform})
   file(MAKE_DIRECTORY ${native})
-  set(companion)
+  set(first libwin32standin.so)
+  set(entries ${first})
   foreach(library IN LISTS libraries)
     get_filename_component(name ${library} NAME)
     execute_process(COMMAND ${OBJCOPY} --strip-debug ${library} ${native}/${name} COMMAND_ERROR_IS_FATAL ANY)
-    # In the jar the stand-in is loaded first, as the companion of the others.
+    # In the jar the stand-in is loaded first, before each library that calls it.
     file(RPATH_REMOVE FILE ${native}/${name})
-    if(name STREQUAL "libwin32standin.so")
-      set(companion ${name})
+    if(NOT name STREQUAL first)
+      list(APPEND entries "${name}:${first}")
     endif()
   endforeach()
-  set(listed ${companion})
-  foreach(library IN LISTS libraries)
-    get_filename_component(name ${library} NAME)
-    if(NOT name STREQUAL companion)
-      file(WRITE ${native}/${name}.companions "${companion}\n")
-      list(APPEND listed ${name}:${companion})
-    endif()
-  endforeach()
-  write_manifest(${native} "${listed}")
+  write_manifest(${native} "${entries}")
 endfunction()
 
 function(write_manifest folder libraries)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DFOLDER=${folder} "-DLIBRARIES=${libraries}" -P ${WRITE_MANIFEST}
+  execute_process(COMMAND ${CMAKE_COMMAND} -DFOLDER=${folder} "-DLIBRARIES=${libraries}"
+                          -P ${CMAKE_CURRENT_LIST_DIR}/write-native-manifest.cmake
     COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
