@@ -30,6 +30,9 @@ file(REMOVE_RECURSE ${STAGE})
 set(content ${STAGE}/content)
 file(ARCHIVE_EXTRACT INPUT ${CLASSES} DESTINATION ${content})
 file(REMOVE_RECURSE ${content}/META-INF)
+# Every jar of the artifact carries the licence and the notice.
+include(${CMAKE_CURRENT_LIST_DIR}/jar-legal.cmake)
+bridge_jar_legal(${content})
 
 function(place platform libraries)
   set(native ${content}/META-INF/native/${platform})
@@ -93,6 +96,7 @@ file(COPY_FILE ${POM} ${BASE}.pom ONLY_IF_DIFFERENT)
 set(DIR ${SOURCES})
 set(PATTERN *.java)
 set(OUT ${BASE}-sources.jar)
+set(LEGAL ${STAGE}/sources-legal)
 include(${CMAKE_CURRENT_LIST_DIR}/reproducible-jar.cmake)
 
 # Any doclint warning fails; no time stamps; the pages' words in English.
@@ -106,4 +110,5 @@ execute_process(COMMAND ${JAVADOC} -J-Duser.language=en -J-Duser.country=US -d $
 set(DIR ${pages})
 set(PATTERN *)
 set(OUT ${BASE}-javadoc.jar)
+set(LEGAL ${STAGE}/javadoc-legal)
 include(${CMAKE_CURRENT_LIST_DIR}/reproducible-jar.cmake)

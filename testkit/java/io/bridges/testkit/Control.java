@@ -16,6 +16,12 @@ final class Control {
 
   static native boolean switchCodePage(int codePage);
 
+  static native int codePage();
+
+  static native int firstUnheld(String text);
+
+  static native String asCodePageHolds(String text);
+
   static native void addPrinter(String name, int status);
 
   static native boolean removePrinter(String name);
