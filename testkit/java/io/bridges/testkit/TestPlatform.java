@@ -1,5 +1,7 @@
 package io.bridges.testkit;
 
+import io.bridges.loading.BridgeLibrary;
+import io.bridges.loading.TestBuilds;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
@@ -55,11 +57,17 @@ public final class TestPlatform implements AutoCloseable {
    *
    * @return the platform, to be closed when the test ends
    * @throws UnsupportedOperationException on a JVM that the test kit has no libraries for
-   * @throws IllegalStateException when this thread holds the platform already
+   * @throws IllegalStateException when this thread holds the platform already, or when a bridge
+   *     library loaded from the real builds before the test kit's builds were chosen (see {@link
+   *     TestBuilds})
    */
   public static TestPlatform open() {
     String unsupported = unsupportedJvm(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
     if (unsupported != null) throw new UnsupportedOperationException(unsupported);
+    // Before anything here can load a bridge class.
+    TestBuilds.choose(TestPlatform.class);
+    String realBuild = loadedFromRealBuilds();
+    if (realBuild != null) throw new IllegalStateException(realBuild);
     if (holder == Thread.currentThread()) {
       throw new IllegalStateException("This thread holds the test platform already: close it before opening it again.");
     }
@@ -73,6 +81,18 @@ public final class TestPlatform implements AutoCloseable {
       throw e;
     }
     return new TestPlatform();
+  }
+
+  /** The sentence for a bridge library that loaded before the test builds were chosen, or null. */
+  private static String loadedFromRealBuilds() {
+    for (BridgeLibrary library : BridgeLibrary.values()) {
+      if (Boolean.FALSE.equals(TestBuilds.fromTestBuilds(library))) {
+        return "The bridges' " + library + " library loaded from the real builds before the test platform was opened,"
+            + " so the platform would script nothing that they reach: open the platform before the code under test"
+            + " first uses a bridge class, or set -D" + TestBuilds.SWITCH + "=true in the test JVM.";
+      }
+    }
+    return null;
   }
 
   /**
