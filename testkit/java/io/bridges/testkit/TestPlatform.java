@@ -1,5 +1,7 @@
 package io.bridges.testkit;
 
+import io.bridges.loading.BridgeLibrary;
+import io.bridges.loading.TestBuilds;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
@@ -25,9 +27,14 @@ import java.util.concurrent.Semaphore;
  * }
  * }</pre>
  *
- * <p>Texts are Java strings. The platform holds them as Windows holds names, so that they answer in
- * whatever code page is current: a character that the code page lacks answers as the platform's
- * look-alike of it, or as {@code ?}.
+ * <p>Texts are Java strings. A text that the test arranges (a printer name, comment or default
+ * printer, a document name, a window class or title) must be one that the current code page holds
+ * exactly: one that it cannot hold is refused with an {@link IllegalArgumentException}, since the
+ * platform would show another text. {@link #asCodePageHolds(String)} gives that other text, to
+ * arrange it on purpose. The platform holds texts as Windows holds names, so that after {@link
+ * #setCodePage(int)} they answer in the new code page: a character that it lacks answers as the
+ * platform's look-alike of it, or as its default character ({@code ?}, or {@code U+30FB} where
+ * 932 reads bytes that form no character).
  *
  * <p>Platform functions are named as Windows names them, such as {@code "OpenPrinterA"}, {@code
  * "ClosePrinter"}, {@code "EnumJobsA"}, {@code "GetJobA"}, {@code "SetJobA"}, {@code "GetPrinterA"},
@@ -50,11 +57,17 @@ public final class TestPlatform implements AutoCloseable {
    *
    * @return the platform, to be closed when the test ends
    * @throws UnsupportedOperationException on a JVM that the test kit has no libraries for
-   * @throws IllegalStateException when this thread holds the platform already
+   * @throws IllegalStateException when this thread holds the platform already, or when a bridge
+   *     library loaded from the real builds before the test kit's builds were chosen (see {@link
+   *     TestBuilds})
    */
   public static TestPlatform open() {
     String unsupported = unsupportedJvm(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
     if (unsupported != null) throw new UnsupportedOperationException(unsupported);
+    // Before anything here can load a bridge class.
+    TestBuilds.choose(TestPlatform.class);
+    String realBuild = loadedFromRealBuilds();
+    if (realBuild != null) throw new IllegalStateException(realBuild);
     if (holder == Thread.currentThread()) {
       throw new IllegalStateException("This thread holds the test platform already: close it before opening it again.");
     }
@@ -68,6 +81,18 @@ public final class TestPlatform implements AutoCloseable {
       throw e;
     }
     return new TestPlatform();
+  }
+
+  /** The sentence for a bridge library that loaded before the test builds were chosen, or null. */
+  private static String loadedFromRealBuilds() {
+    for (BridgeLibrary library : BridgeLibrary.values()) {
+      if (Boolean.FALSE.equals(TestBuilds.fromTestBuilds(library))) {
+        return "The bridges' " + library + " library loaded from the real builds before the test platform was opened,"
+            + " so the platform would script nothing that they reach: open the platform before the code under test"
+            + " first uses a bridge class, or set -D" + TestBuilds.SWITCH + "=true in the test JVM.";
+      }
+    }
+    return null;
   }
 
   /**
@@ -144,14 +169,49 @@ public final class TestPlatform implements AutoCloseable {
 
   /**
    * Sets the ANSI code page that {@code GetACP} answers and the platform's texts are in. Every text
-   * the platform holds answers in it from now on.
+   * the platform holds answers in it from now on, as Windows would show it there: a character that
+   * the new code page lacks as its look-alike, or as the default character.
    *
-   * @param codePage 1252 (Western European, after a reset), 932 (Japanese Shift-JIS) or 65001 (UTF-8)
+   * <p>Each code page is whole, as Windows has it: every character both ways, the look-alikes that a
+   * conversion without {@code WC_NO_BEST_FIT_CHARS} gives, the default characters and the lead
+   * bytes.
+   *
+   * @param codePage 1252 (Western European, after a reset), 65001 (UTF-8), 932 (Japanese), 936
+   *     (Simplified Chinese), 949 (Korean), 950 (Traditional Chinese), 1250 (Central European) or
+   *     1251 (Cyrillic)
    * @throws IllegalArgumentException for any other code page
    */
   public void setCodePage(int codePage) {
     check();
-    checkArgument(Control.switchCodePage(codePage), "The platform knows code pages 1252, 932 and 65001, not " + codePage);
+    checkArgument(Control.switchCodePage(codePage),
+        "The platform knows code pages 1252, 65001, 932, 936, 949, 950, 1250 and 1251, not " + codePage);
+  }
+
+  /**
+   * A text as the current code page holds it: what the platform's own conversion makes of it, each
+   * character that the code page lacks as its look-alike or as the default character. The arranging
+   * methods refuse a text that the code page cannot hold; arrange this one instead to stage, on
+   * purpose, a name that reached the platform through such a replacement.
+   *
+   * @param text the text
+   * @return the text as the platform would hold it; the text itself when the code page holds it
+   */
+  public String asCodePageHolds(String text) {
+    check();
+    checkArgument(text != null, "A text to convert is needed");
+    return Control.asCodePageHolds(text);
+  }
+
+  // A text that the test arranges: refused when the current code page cannot hold it exactly.
+  private static String held(String what, String text) {
+    if (text == null) return null;
+    int at = Control.firstUnheld(text);
+    if (at < 0) return text;
+    int c = text.codePointAt(at);
+    throw new IllegalArgumentException(String.format("Code page %d cannot hold the %s \"%s\": %s (U+%04X) at index %d has"
+        + " no bytes there, and the platform would show a look-alike or a default character instead. To stage"
+        + " that on purpose, arrange asCodePageHolds(text).", Control.codePage(), what, text,
+        new String(Character.toChars(c)), c, at));
   }
 
   // --- printers ---
@@ -174,7 +234,7 @@ public final class TestPlatform implements AutoCloseable {
   public void addPrinter(String name, int status) {
     check();
     checkArgument(name != null, "A printer needs a name");
-    Control.addPrinter(name, status);
+    Control.addPrinter(held("printer name", name), status);
   }
 
   /**
@@ -209,7 +269,7 @@ public final class TestPlatform implements AutoCloseable {
    */
   public boolean setPrinterComment(String name, String comment) {
     check();
-    return name != null && Control.setPrinterComment(name, comment == null ? "" : comment);
+    return name != null && Control.setPrinterComment(name, comment == null ? "" : held("comment", comment));
   }
 
   /**
@@ -220,7 +280,7 @@ public final class TestPlatform implements AutoCloseable {
    */
   public void setDefaultPrinter(String name) {
     check();
-    Control.setDefaultPrinter(name);
+    Control.setDefaultPrinter(held("default printer's name", name));
   }
 
   // --- jobs ---
@@ -237,7 +297,7 @@ public final class TestPlatform implements AutoCloseable {
   public int addJob(String printer, String document, int status) {
     check();
     checkArgument(printer != null, "A job needs a printer");
-    int id = Control.addJob(printer, document, status);
+    int id = Control.addJob(printer, held("document name", document), status);
     checkArgument(id != 0, "There is no printer named \"" + printer + "\"");
     return id;
   }
@@ -277,7 +337,7 @@ public final class TestPlatform implements AutoCloseable {
    */
   public boolean setJobDocument(String printer, int id, String document) {
     check();
-    return printer != null && Control.setJobDocument(printer, id, document);
+    return printer != null && Control.setJobDocument(printer, id, held("document name", document));
   }
 
   /**
@@ -325,7 +385,7 @@ public final class TestPlatform implements AutoCloseable {
   public int addWindow(String className, String title) {
     check();
     checkArgument(className != null, "A window needs a class name");
-    return Control.addWindow(className, title);
+    return Control.addWindow(held("window class", className), held("window title", title));
   }
 
   /**
@@ -337,7 +397,7 @@ public final class TestPlatform implements AutoCloseable {
    */
   public boolean setWindowTitle(int hwnd, String title) {
     check();
-    return Control.setWindowText(hwnd, title == null ? "" : title);
+    return Control.setWindowText(hwnd, title == null ? "" : held("window title", title));
   }
 
   /**
