@@ -47,7 +47,8 @@ class ExtensionJvmTest {
     Map<String, String> outcomes = outcomes(ExtensionFixtures.Handles.class, false);
     assertEquals("SUCCESSFUL", outcomes.get("closesWhatItOpens(TestPlatform)"));
     assertEquals("FAILED: The test left 1 printer handle open: every handle that openPrinter gives must reach"
-        + " closePrinter (@AllowOpenPrinterHandles allows it)", outcomes.get("leavesOneOpen(TestPlatform)"));
+        + " closePrinter (@AllowOpenPrinterHandles allows it): printer handle 0x80001000 on \"Office\"",
+        outcomes.get("leavesOneOpen(TestPlatform)"));
     assertEquals("SUCCESSFUL", outcomes.get("mayLeaveOneOpen(TestPlatform)"));
     assertEquals("SUCCESSFUL", outcomes.get("findsNoHandleOfTheTestBefore(TestPlatform)"));
     assertEquals(Collections.singletonMap("leavesOneOpen(TestPlatform)", "SUCCESSFUL"),
