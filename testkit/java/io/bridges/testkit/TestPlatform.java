@@ -58,7 +58,8 @@ import java.util.function.Predicate;
  *
  * <p><b>The sized-query model.</b> Counts, the journal and {@link #failNextCalls(String, int)} count
  * platform calls. Each bridge method makes these (a sized query asks for the size without a buffer,
- * then for the content; it asks again, up to a few times, when the content outgrew the size):
+ * then once for the content in a block of that size; when the first call names no size, or the
+ * content outgrew it, the method gives its failure value):
  *
  * <ul>
  *   <li>{@code getDefaultPrinter}: {@code LoadLibraryA("winspool.drv")}, {@code GetProcAddress},
@@ -660,7 +661,7 @@ public final class TestPlatform implements AutoCloseable {
     window(hwnd);
     Upcall upcall = answer == null ? null : new Upcall(answer, null, null, null);
     boolean set = Control.setWindowAnswer(hwnd, upcall);
-    if (set && upcall != null) script("answerMessages(0x" + Integer.toHexString(hwnd) + ")", upcall::used);
+    if (set && upcall != null) script("answerMessages(0x" + Integer.toHexString(hwnd) + ")", upcall.inPlay());
     return set;
   }
 
@@ -819,7 +820,7 @@ public final class TestPlatform implements AutoCloseable {
     check();
     Upcall upcall = change == null ? null : new Upcall(null, change, null, null);
     Control.setBetweenCallsHook(upcall);
-    if (upcall != null) script("betweenSizedQueryCalls", upcall::used);
+    if (upcall != null) script("betweenSizedQueryCalls", upcall.inPlay());
   }
 
   /**
@@ -857,7 +858,7 @@ public final class TestPlatform implements AutoCloseable {
   private void hook(String function, int nth, Predicate<PlatformCall> when, Runnable change, String what) {
     Upcall upcall = new Upcall(null, change, function(function), when);
     Control.addCallHook(function, nth, upcall);
-    script("onCall(" + what + ")", upcall::used);
+    script("onCall(" + what + ")", upcall.inPlay());
   }
 
   private void scriptFault(String what, String function) {
@@ -1160,7 +1161,8 @@ public final class TestPlatform implements AutoCloseable {
     private final Runnable change;
     private final String function;
     private final Predicate<PlatformCall> when;
-    private volatile boolean used;
+    // Apart from the upcall, so that what records its use never keeps what it captures.
+    private final java.util.concurrent.atomic.AtomicBoolean used = new java.util.concurrent.atomic.AtomicBoolean();
 
     Upcall(WindowAnswer answer, Runnable change, String function, Predicate<PlatformCall> when) {
       this.answer = answer;
@@ -1169,12 +1171,13 @@ public final class TestPlatform implements AutoCloseable {
       this.when = when;
     }
 
-    boolean used() {
-      return used;
+    Scripted.InPlay inPlay() {
+      final java.util.concurrent.atomic.AtomicBoolean flag = used;
+      return flag::get;
     }
 
     int answer(int hwnd, int message, int wParam, int lParam) {
-      used = true;
+      used.set(true);
       try {
         return answer.answer(hwnd, message, wParam, lParam);
       } catch (Throwable e) {
@@ -1184,7 +1187,7 @@ public final class TestPlatform implements AutoCloseable {
     }
 
     void run() {
-      used = true;
+      used.set(true);
       try {
         change.run();
       } catch (Throwable e) {

@@ -140,6 +140,7 @@ class TestPlatformJvmTest {
   }
 
   @Test
+  @SuppressWarnings("deprecation")  // the old form stays in 1.x
   void changeBetweenTheCallsOfASizedQueryRunsOnce() {
     try (TestPlatform platform = TestPlatform.open()) {
       platform.addPrinter("Office");
