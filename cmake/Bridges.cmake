@@ -10,10 +10,22 @@ endif()
 # The run path to the stand-in as $ORIGIN, not the build folder: it is linked in.
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 set(BRIDGE_NO_PATHS -ffile-prefix-map=${PROJECT_SOURCE_DIR}=/bridges -ffile-prefix-map=${PROJECT_BINARY_DIR}=/bridges/build)
+#
+# Carried, they would need the glibc they were built against (2.36 on Debian
+# 12): glibc_floor.c answers what they take from after 2.28, and every build
+# checks each library against that floor. libpthread is named (Debian's
+# compiler links as needed), because before glibc 2.34 the first pthread_once
+# is there and not in libc.
+set(BRIDGE_GLIBC_FLOOR 2.28)
 function(bridge_host_library name)
   target_compile_options(${name} PRIVATE ${BRIDGE_NO_PATHS})
   if(NOT BRIDGE_SANITIZED)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/common/linux/glibc_floor.c)
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+    target_link_libraries(${name} PRIVATE -Wl,--push-state,--no-as-needed -l:libpthread.so.0 -Wl,--pop-state)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-glibc-floor ${CMAKE_OBJDUMP} ${BRIDGE_GLIBC_FLOOR} $<TARGET_FILE:${name}>
+      VERBATIM)
   endif()
 endfunction()
 

@@ -1,7 +1,7 @@
 # Packs the test kit artifact (see testkit/CMakeLists.txt): BASE.jar with the
 # test kit's classes and both host builds' libraries under
-# META-INF/native/linux-x86-64/ and linux-x86/, each bridge with a list of its
-# companions; BASE.pom, BASE-sources.jar and BASE-javadoc.jar beside it. Run
+# META-INF/native/linux-x86-64/ and linux-x86/, each folder with its
+# natives.list (write-native-manifest.cmake); BASE.pom, BASE-sources.jar and BASE-javadoc.jar beside it. Run
 # with cmake -P. The same inputs give the same bytes (reproducible-jar.cmake):
 # the libraries lose their debug information and their build-folder run path.
 string(REPLACE "|" ";" HOST_LIBRARIES "${HOST_LIBRARIES}")
@@ -18,26 +18,27 @@ file(REMOVE_RECURSE ${STAGE})
 set(content ${STAGE}/content)
 file(ARCHIVE_EXTRACT INPUT ${CLASSES} DESTINATION ${content})
 file(REMOVE_RECURSE ${content}/META-INF)
+# Every jar of the artifact carries the licence and the notice.
+include(${CMAKE_CURRENT_LIST_DIR}/jar-legal.cmake)
+bridge_jar_legal(${content})
 
 function(place platform libraries)
   set(native ${content}/META-INF/native/${platform})
   file(MAKE_DIRECTORY ${native})
-  set(companion)
+  set(first libwin32standin.so)
+  set(entries ${first})
   foreach(library IN LISTS libraries)
     get_filename_component(name ${library} NAME)
     execute_process(COMMAND ${OBJCOPY} --strip-debug ${library} ${native}/${name} COMMAND_ERROR_IS_FATAL ANY)
-    # In the jar the stand-in is loaded first, as the companion of the others.
+    # In the jar the stand-in is loaded first, before each library that calls it.
     file(RPATH_REMOVE FILE ${native}/${name})
-    if(name STREQUAL "libwin32standin.so")
-      set(companion ${name})
+    if(NOT name STREQUAL first)
+      list(APPEND entries "${name}:${first}")
     endif()
   endforeach()
-  foreach(library IN LISTS libraries)
-    get_filename_component(name ${library} NAME)
-    if(NOT name STREQUAL companion)
-      file(WRITE ${native}/${name}.companions "${companion}\n")
-    endif()
-  endforeach()
+  execute_process(COMMAND ${CMAKE_COMMAND} -DFOLDER=${native} "-DLIBRARIES=${entries}"
+                          -P ${CMAKE_CURRENT_LIST_DIR}/write-native-manifest.cmake
+    COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 place(linux-x86-64 "${HOST_LIBRARIES}")
 place(linux-x86 "${HOST32_LIBRARIES}")
@@ -55,6 +56,7 @@ file(COPY_FILE ${POM} ${BASE}.pom ONLY_IF_DIFFERENT)
 set(DIR ${SOURCES})
 set(PATTERN *.java)
 set(OUT ${BASE}-sources.jar)
+set(LEGAL ${STAGE}/sources-legal)
 include(${CMAKE_CURRENT_LIST_DIR}/reproducible-jar.cmake)
 
 # Any doclint warning fails; no time stamps; the pages' words in English.
@@ -68,4 +70,5 @@ execute_process(COMMAND ${JAVADOC} -J-Duser.language=en -J-Duser.country=US -d $
 set(DIR ${pages})
 set(PATTERN *)
 set(OUT ${BASE}-javadoc.jar)
+set(LEGAL ${STAGE}/javadoc-legal)
 include(${CMAKE_CURRENT_LIST_DIR}/reproducible-jar.cmake)

@@ -81,10 +81,14 @@ STANDIN_CONTROL int standin_handle_printer(uint32_t handle, char* buffer, int si
 
 /* --- code page --- */
 /* The ANSI code page that GetACP answers and CP_ACP means: 1252 (after a
-   reset), 932 (Shift-JIS, as far as the stand-in knows it) or 65001 (UTF-8).
+   reset), 65001 (UTF-8), or one held whole by table: 932 (Japanese), 936
+   (Simplified Chinese), 949 (Korean), 950 (Traditional Chinese), 1250
+   (Central European) or 1251 (Cyrillic).
    Every text of this API is bytes in it. Returns 1, or 0 for any other value,
    which changes nothing. */
 STANDIN_CONTROL int standin_set_code_page(uint32_t code_page);
+/* The ANSI code page, as GetACP answers it, without entering the call log. */
+STANDIN_CONTROL uint32_t standin_code_page(void);
 /* Same, and every text the stand-in holds (names, documents, comments, window
    classes and texts) is carried over as the platform holds text, in UTF-16:
    it reads in the new code page as that page shows it, with a look-alike or
@@ -94,6 +98,11 @@ STANDIN_CONTROL int standin_switch_code_page(uint32_t code_page);
    it (look-alikes, then the default character), without entering the call
    log. Copies at most size - 1 bytes and a zero; returns the full length. */
 STANDIN_CONTROL int standin_to_ansi(const uint16_t* units, int count, char* buffer, int size);
+/* Where UTF-16 text stops fitting the current code page exactly: the index of
+   the first unit (of a surrogate pair, its first) that has no bytes of its
+   own there, which only a look-alike or the default character could stand
+   for; -1 when the code page holds the whole text. */
+STANDIN_CONTROL int standin_first_unheld(const uint16_t* units, int count);
 /* Text in the current code page as UTF-16 units, without entering the call
    log; copies at most size units (no zero) and returns the full count. */
 STANDIN_CONTROL int standin_from_ansi(const char* text, uint16_t* units, int size);

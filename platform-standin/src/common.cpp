@@ -2,7 +2,7 @@
 
 #include <standin_control.h>
 
-#include <pthread.h>
+#include <sys/prctl.h>
 
 #include <atomic>
 #include <cstring>
@@ -199,8 +199,8 @@ Entered::Entered(const char* function, std::initializer_list<uint64_t> arguments
       c.unheldPending = true;
       unheld = true;
       c.unheldFunction = function;
-      char name[64] = "";
-      pthread_getname_np(pthread_self(), name, sizeof name);
+      char name[17] = "";  // the kernel's name of the calling thread, as the JVM set it
+      prctl(PR_GET_NAME, name, 0, 0, 0);
       c.unheldThread = name;
     }
     if (c.anyHook.load(std::memory_order_relaxed)) {

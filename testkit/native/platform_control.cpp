@@ -227,6 +227,19 @@ CONTROL(jboolean, switchCodePage)(JNIEnv*, jclass, jint codePage) {
   return standin_switch_code_page(static_cast<uint32_t>(codePage)) != 0;
 }
 
+CONTROL(jint, codePage)(JNIEnv*, jclass) { return static_cast<jint>(standin_code_page()); }
+
+// Where a text stops fitting the current code page exactly, -1 when it fits.
+CONTROL(jint, firstUnheld)(JNIEnv* env, jclass, jstring text) {
+  const jsize length = env->GetStringLength(text);
+  std::vector<uint16_t> units(static_cast<size_t>(length));
+  env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(units.data()));
+  return standin_first_unheld(units.data(), length);
+}
+
+// The text as the current code page shows it, look-alikes and default characters in.
+CONTROL(jstring, asCodePageHolds)(JNIEnv* env, jclass, jstring text) { return javaText(env, Ansi(env, text).get()); }
+
 CONTROL(void, addPrinter)(JNIEnv* env, jclass, jstring name, jint status) {
   standin_add_printer(Ansi(env, name).get(), static_cast<uint32_t>(status));
 }

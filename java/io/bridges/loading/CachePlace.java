@@ -4,6 +4,8 @@ import java.io.File;
 import java.io.IOException;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
+import java.security.MessageDigest;
+import java.security.NoSuchAlgorithmException;
 
 /**
  * The folder that holds the cache, and whether its own folders must be checked before use.
@@ -82,6 +84,15 @@ final class CachePlace {
   /** The user's name where it is plain, else a name drawn from it that any code page holds. */
   static String userFolderName(String user) {
     if (user.matches("[A-Za-z0-9._-]{1,64}") && !user.startsWith(".")) return user;
-    return "u" + Sha256.hex(user.getBytes(StandardCharsets.UTF_8)).substring(0, 16);
+    byte[] digest;
+    try {
+      digest = MessageDigest.getInstance("SHA-256").digest(user.getBytes(StandardCharsets.UTF_8));
+    } catch (NoSuchAlgorithmException e) {
+      // Every JVM from Java 8 on has it.
+      throw new IllegalStateException(e);
+    }
+    StringBuilder hex = new StringBuilder("u");
+    for (int i = 0; i < 8; i++) hex.append(Character.forDigit((digest[i] >> 4) & 0xf, 16)).append(Character.forDigit(digest[i] & 0xf, 16));
+    return hex.toString();
   }
 }

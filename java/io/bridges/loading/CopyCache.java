@@ -8,7 +8,6 @@ import java.io.InputStream;
 import java.io.RandomAccessFile;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
@@ -18,7 +17,7 @@ import java.util.Arrays;
  * The per-user cache of extracted library copies, as {@link BridgeLoader} describes it.
  *
  * <p>A copy lives at {@code <cache>/<version>/<copy folder>/<file>}, where the copy folder is the
- * start of the copy's SHA-256, or that followed by {@code -2} up to {@code -8} for replacements of a
+ * start of the SHA-256 that the jar's natives.list gives for it, or that followed by {@code -2} up to {@code -8} for replacements of a
  * damaged copy that could not be moved aside. Each copy folder has a {@code .lock} file; a JVM holds
  * the file lock on it while it checks and places the copy in that folder. A copy is only ever placed
  * whole, by one move, so a JVM that finds the jar's bytes in a copy may load it without the lock.
@@ -35,11 +34,17 @@ final class CopyCache {
 
   private CopyCache() {}
 
-  /** Places a copy of the content in the cache, unless a matching one is there; returns its file. */
-  static File extract(byte[] content, String file) throws IOException {
+  /**
+   * Places a copy of the content in the cache, unless a matching one is there; returns its file.
+   *
+   * @param versionFolder the name of the version's folder in the cache
+   * @param sha256 the content's SHA-256 as the jar's list gives it; not checked here, since the copy
+   *     is compared with the content byte for byte before it is used
+   */
+  static File extract(byte[] content, String versionFolder, String sha256, String file) throws IOException {
     CachePlace place = CachePlace.choose();
-    File version = new File(place.folder, version());
-    String hash = Sha256.hex(content).substring(0, HASH_DIGITS);
+    File version = new File(place.folder, versionFolder);
+    String hash = sha256.substring(0, HASH_DIGITS);
     // The start that reuses a copy reads it and nothing else; it takes no lock.
     for (int i = 1; i <= FOLDERS; i++) {
       File copy = new File(new File(version, folderName(hash, i)), file);
@@ -142,12 +147,6 @@ final class CopyCache {
     } catch (IOException e) {
       return false;
     }
-  }
-
-  /** The release's version, which the build puts beside this class; a folder name either way. */
-  private static String version() throws IOException {
-    byte[] version = BridgeLoader.readResource("io/bridges/loading/version");
-    return version == null ? "unversioned" : new String(version, StandardCharsets.UTF_8).trim();
   }
 
   static byte[] readAll(InputStream in) throws IOException {

@@ -1,25 +1,13 @@
 package io.bridges.testkit;
 
-import java.lang.reflect.InvocationTargetException;
-import java.lang.reflect.Method;
+import io.bridges.loading.TestBuilds;
 
 /** The stand-in's control API, one native method per function; {@link TestPlatform} is its face. */
 final class Control {
   static {
-    // The bridges' own loader finds this library as it finds theirs: the jar's copy, extracted, or
-    // java.library.path. It is not public in the bridges jar, so the test kit reaches it by name.
-    try {
-      Method load = Class.forName("io.bridges.loading.BridgeLoader").getDeclaredMethod("load", String.class, String.class);
-      load.setAccessible(true);
-      load.invoke(null, "BridgesTestKit", "bridges.testkit.library.path");
-    } catch (InvocationTargetException e) {
-      Throwable cause = e.getCause();
-      if (cause instanceof Error) throw (Error) cause;
-      throw new UnsatisfiedLinkError("Cannot load the test kit's library: " + cause);
-    } catch (ReflectiveOperationException | RuntimeException e) {
-      throw new UnsatisfiedLinkError("Cannot load the test kit's library: the bridges jar on the class path has no"
-          + " loader that this test kit knows (" + e + "); take bridges and bridges-testkit of one version.");
-    }
+    // Through the bridges' own loader, from this jar's list alone: the copy extracted, or
+    // java.library.path where the jar carries none.
+    TestBuilds.load(TestPlatform.class, "BridgesTestKit");
   }
 
   private Control() {}
@@ -27,6 +15,12 @@ final class Control {
   static native void reset();
 
   static native boolean switchCodePage(int codePage);
+
+  static native int codePage();
+
+  static native int firstUnheld(String text);
+
+  static native String asCodePageHolds(String text);
 
   static native void addPrinter(String name, int status);
 

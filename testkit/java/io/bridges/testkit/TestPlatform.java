@@ -1,5 +1,7 @@
 package io.bridges.testkit;
 
+import io.bridges.loading.BridgeLibrary;
+import io.bridges.loading.TestBuilds;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
@@ -32,9 +34,14 @@ import java.util.function.Predicate;
  * }
  * }</pre>
  *
- * <p>Texts are Java strings. The platform holds them as Windows holds names, so that they answer in
- * whatever code page is current: a character that the code page lacks answers as the platform's
- * look-alike of it, or as {@code ?}.
+ * <p>Texts are Java strings. A text that the test arranges (a printer name, comment or default
+ * printer, a document name, a window class or title) must be one that the current code page holds
+ * exactly: one that it cannot hold is refused with an {@link IllegalArgumentException}, since the
+ * platform would show another text. {@link #asCodePageHolds(String)} gives that other text, to
+ * arrange it on purpose. The platform holds texts as Windows holds names, so that after {@link
+ * #setCodePage(int)} they answer in the new code page: a character that it lacks answers as the
+ * platform's look-alike of it, or as its default character ({@code ?}, or {@code U+30FB} where
+ * 932 reads bytes that form no character).
  *
  * <p><b>Names are checked.</b> Platform functions are named as Windows spells them: {@code
  * OpenPrinterA}, {@code ClosePrinter}, {@code GetPrinterA}, {@code EnumJobsA}, {@code GetJobA}, {@code
@@ -111,16 +118,15 @@ public final class TestPlatform implements AutoCloseable {
   private static final Object UNHELD_LOCK = new Object();
   private static IllegalStateException unheld;  // the first bridge call while no test held the platform
   private static final int CLOSED_KEPT = 1024;
-  private static final String[] FUNCTIONS;
   private static final int KIND_OPENED = 1;
   private static final int KIND_CLOSED = 2;
   private static final int KIND_SPENT = 3;
   private static final int KIND_OVERLAP = 4;
   private static final int KIND_NOT_HELD = 5;
 
-  static {
-    FUNCTIONS = Control.functionNames();
-    Control.installReporter();
+  // Loaded at first use, after open() chose the test builds.
+  private static final class Functions {
+    static final String[] NAMES = Control.functionNames();
   }
 
   private final List<Throwable> upcallFailures = Collections.synchronizedList(new ArrayList<Throwable>());
@@ -153,18 +159,24 @@ public final class TestPlatform implements AutoCloseable {
    *
    * @return the platform, to be closed when the test ends
    * @throws UnsupportedOperationException on a JVM that the test kit has no libraries for
-   * @throws IllegalStateException when this thread holds the platform already, or when a bridge was
-   *     called while no test held the platform (the message names the call and its thread); the
-   *     report is then spent, so the next {@code open()} succeeds
+   * @throws IllegalStateException when this thread holds the platform already, when a bridge was
+   *     called while no test held the platform (the message names the call and its thread; the
+   *     report is then spent, so the next {@code open()} succeeds), or when a bridge library loaded
+   *     from the real builds before the test kit's builds were chosen (see {@link TestBuilds})
    */
   public static TestPlatform open() {
     String unsupported = unsupportedJvm(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
     if (unsupported != null) throw new UnsupportedOperationException(unsupported);
+    // Before anything here can load a bridge class.
+    TestBuilds.choose(TestPlatform.class);
+    String realBuild = loadedFromRealBuilds();
+    if (realBuild != null) throw new IllegalStateException(realBuild);
     if (holder == Thread.currentThread()) {
       throw new IllegalStateException("This thread holds the test platform already: close it before opening it again.");
     }
     TURN.acquireUninterruptibly();
     try {
+      Control.installReporter();
       IllegalStateException calledUnheld = takeUnheld();
       if (calledUnheld != null) throw calledUnheld;
       Control.reset();
@@ -191,6 +203,18 @@ public final class TestPlatform implements AutoCloseable {
       }
       return e;
     }
+  }
+
+  /** The sentence for a bridge library that loaded before the test builds were chosen, or null. */
+  private static String loadedFromRealBuilds() {
+    for (BridgeLibrary library : BridgeLibrary.values()) {
+      if (Boolean.FALSE.equals(TestBuilds.fromTestBuilds(library))) {
+        return "The bridges' " + library + " library loaded from the real builds before the test platform was opened,"
+            + " so the platform would script nothing that they reach: open the platform before the code under test"
+            + " first uses a bridge class, or set -D" + TestBuilds.SWITCH + "=true in the test JVM.";
+      }
+    }
+    return null;
   }
 
   /**
@@ -296,18 +320,18 @@ public final class TestPlatform implements AutoCloseable {
 
   private static String function(String name) {
     checkArgument(name != null, "A platform function needs a name");
-    for (String f : FUNCTIONS) {
+    for (String f : Functions.NAMES) {
       if (f.equals(name)) return name;
     }
     throw new IllegalArgumentException("The platform has no function \"" + name + "\"; the nearest: "
-        + String.join(", ", nearest(name, Arrays.asList(FUNCTIONS))));
+        + String.join(", ", nearest(name, Arrays.asList(Functions.NAMES))));
   }
 
   private static String failing(String name) {
     function(name);
     if (Control.canFail(name)) return name;
     List<String> can = new ArrayList<String>();
-    for (String f : FUNCTIONS) {
+    for (String f : Functions.NAMES) {
       if (Control.canFail(f)) can.add(f);
     }
     throw new IllegalArgumentException(name + " has no success that a fault could turn into a failure; the nearest"
@@ -378,14 +402,49 @@ public final class TestPlatform implements AutoCloseable {
 
   /**
    * Sets the ANSI code page that {@code GetACP} answers and the platform's texts are in. Every text
-   * the platform holds answers in it from now on.
+   * the platform holds answers in it from now on, as Windows would show it there: a character that
+   * the new code page lacks as its look-alike, or as the default character.
    *
-   * @param codePage 1252 (Western European, after a reset), 932 (Japanese Shift-JIS) or 65001 (UTF-8)
+   * <p>Each code page is whole, as Windows has it: every character both ways, the look-alikes that a
+   * conversion without {@code WC_NO_BEST_FIT_CHARS} gives, the default characters and the lead
+   * bytes.
+   *
+   * @param codePage 1252 (Western European, after a reset), 65001 (UTF-8), 932 (Japanese), 936
+   *     (Simplified Chinese), 949 (Korean), 950 (Traditional Chinese), 1250 (Central European) or
+   *     1251 (Cyrillic)
    * @throws IllegalArgumentException for any other code page
    */
   public void setCodePage(int codePage) {
     check();
-    checkArgument(Control.switchCodePage(codePage), "The platform knows code pages 1252, 932 and 65001, not " + codePage);
+    checkArgument(Control.switchCodePage(codePage),
+        "The platform knows code pages 1252, 65001, 932, 936, 949, 950, 1250 and 1251, not " + codePage);
+  }
+
+  /**
+   * A text as the current code page holds it: what the platform's own conversion makes of it, each
+   * character that the code page lacks as its look-alike or as the default character. The arranging
+   * methods refuse a text that the code page cannot hold; arrange this one instead to stage, on
+   * purpose, a name that reached the platform through such a replacement.
+   *
+   * @param text the text
+   * @return the text as the platform would hold it; the text itself when the code page holds it
+   */
+  public String asCodePageHolds(String text) {
+    check();
+    checkArgument(text != null, "A text to convert is needed");
+    return Control.asCodePageHolds(text);
+  }
+
+  // A text that the test arranges: refused when the current code page cannot hold it exactly.
+  private static String held(String what, String text) {
+    if (text == null) return null;
+    int at = Control.firstUnheld(text);
+    if (at < 0) return text;
+    int c = text.codePointAt(at);
+    throw new IllegalArgumentException(String.format("Code page %d cannot hold the %s \"%s\": %s (U+%04X) at index %d has"
+        + " no bytes there, and the platform would show a look-alike or a default character instead. To stage"
+        + " that on purpose, arrange asCodePageHolds(text).", Control.codePage(), what, text,
+        new String(Character.toChars(c)), c, at));
   }
 
   // --- printers ---
@@ -410,7 +469,7 @@ public final class TestPlatform implements AutoCloseable {
   public void addPrinter(String name, int status) {
     check();
     checkArgument(name != null, "A printer needs a name");
-    Control.addPrinter(name, status);
+    Control.addPrinter(held("printer name", name), status);
   }
 
   /**
@@ -448,7 +507,7 @@ public final class TestPlatform implements AutoCloseable {
    */
   public boolean setPrinterComment(String name, String comment) {
     check();
-    return Control.setPrinterComment(printer(name), comment == null ? "" : comment);
+    return Control.setPrinterComment(printer(name), comment == null ? "" : held("comment", comment));
   }
 
   /**
@@ -459,7 +518,7 @@ public final class TestPlatform implements AutoCloseable {
    */
   public void setDefaultPrinter(String name) {
     check();
-    Control.setDefaultPrinter(name);
+    Control.setDefaultPrinter(held("default printer's name", name));
   }
 
   // --- jobs ---
@@ -476,7 +535,7 @@ public final class TestPlatform implements AutoCloseable {
   public int addJob(String printer, String document, int status) {
     check();
     checkArgument(printer != null, "A job needs a printer");
-    int id = Control.addJob(printer, document, status);
+    int id = Control.addJob(printer, held("document name", document), status);
     if (id == 0) {
       throw new IllegalArgumentException("There is no printer named \"" + printer + "\"; the nearest: "
           + String.join(", ", quoted(nearest(printer, Arrays.asList(Control.printerNames())))));
@@ -528,7 +587,7 @@ public final class TestPlatform implements AutoCloseable {
   public boolean setJobDocument(String printer, int id, String document) {
     check();
     job(id);
-    return Control.setJobDocument(printer(printer), id, document);
+    return Control.setJobDocument(printer(printer), id, held("document name", document));
   }
 
   /**
@@ -581,7 +640,7 @@ public final class TestPlatform implements AutoCloseable {
   public int addWindow(String className, String title) {
     check();
     checkArgument(className != null, "A window needs a class name");
-    int hwnd = Control.addWindow(className, title);
+    int hwnd = Control.addWindow(held("window class", className), held("window title", title));
     synchronized (this) {
       windows.add(hwnd);
     }
@@ -599,7 +658,7 @@ public final class TestPlatform implements AutoCloseable {
   public boolean setWindowTitle(int hwnd, String title) {
     check();
     window(hwnd);
-    return Control.setWindowText(hwnd, title == null ? "" : title);
+    return Control.setWindowText(hwnd, title == null ? "" : held("window title", title));
   }
 
   /**
@@ -747,7 +806,7 @@ public final class TestPlatform implements AutoCloseable {
     function(function);
     if (!Control.canBeForced(function)) {
       List<String> can = new ArrayList<String>();
-      for (String f : FUNCTIONS) {
+      for (String f : Functions.NAMES) {
         if (Control.canBeForced(f)) can.add(f);
       }
       throw new IllegalArgumentException("failNextCalls does not take " + function + "; the nearest that it takes: "

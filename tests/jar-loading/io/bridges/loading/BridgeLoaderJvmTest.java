@@ -138,10 +138,14 @@ class BridgeLoaderJvmTest {
           in.transferTo(out);
         }
       }
+      StringBuilder list = new StringBuilder("# as the build writes it\n");
       for (String dll : List.of("Pallomet.dll", "Korrin.dll")) {
         out.putNextEntry(new JarEntry("META-INF/native/win32-x86/" + dll));
         out.write(jarCopy(dll));
+        list.append(dll).append(' ').append(jarCopy(dll).length).append(' ').append(sha256(jarCopy(dll))).append('\n');
       }
+      out.putNextEntry(new JarEntry("META-INF/native/win32-x86/natives.list"));
+      out.write(list.toString().getBytes(StandardCharsets.UTF_8));
     }
     return copy;
   }
@@ -171,6 +175,14 @@ class BridgeLoaderJvmTest {
     }
   }
 
+  static String sha256(byte[] content) {
+    try {
+      return HexFormat.of().formatHex(MessageDigest.getInstance("SHA-256").digest(content));
+    } catch (java.security.NoSuchAlgorithmException e) {
+      throw new AssertionError(e);
+    }
+  }
+
   /** Where the loader places a library's copy inside a cache folder. */
   private static Path copyIn(Path cache, String library) throws Exception {
     return copyIn(cache, library, 1);
@@ -178,7 +190,7 @@ class BridgeLoaderJvmTest {
 
   /** The same in the folder that takes the copy when the ones before it cannot. */
   private static Path copyIn(Path cache, String library, int folder) throws Exception {
-    String hash = HexFormat.of().formatHex(MessageDigest.getInstance("SHA-256").digest(jarCopy(library)));
+    String hash = sha256(jarCopy(library));
     String name = hash.substring(0, 16) + (folder == 1 ? "" : "-" + folder);
     return cache.resolve(VERSION).resolve(name).resolve(library);
   }
@@ -603,7 +615,7 @@ class BridgeLoaderJvmTest {
     "Windows 11 | amd64   | no jar can carry one for this JVM's platform",
     "Mac OS X   | x86_64  | no jar can carry one for this JVM's platform",
     "Linux      | aarch64 | no jar can carry one for this JVM's platform",
-    "Linux      | other   | no jar on the class path carries one for linux-",
+    "Linux      | other   | the bridges jar carries none for linux-",
   })
   void leadsWithTheJvmWhenNoBuildLoadsInIt(String osName, String osArch, String jarsCopy) throws Exception {
     if (osArch.equals("other")) osArch = PLATFORM.equals("linux-x86") ? "amd64" : "i386";
@@ -738,18 +750,6 @@ class BridgeLoaderJvmTest {
     } else {
       assertEquals("The bridges need a 32-bit Windows JVM; this JVM is os.name=" + osName + ", os.arch=" + osArch
           + ", java.home=/some/jvm.", note);
-    }
-  }
-
-  @Test
-  void hashesAsTheJdkDoesAcrossBlockBoundaries() throws Exception {
-    // Lengths around the 64-byte block and the 56-byte mark where the length spills into a block of its own.
-    byte[] data = new byte[300];
-    new java.util.Random(7).nextBytes(data);
-    MessageDigest jdk = MessageDigest.getInstance("SHA-256");
-    for (int length = 0; length <= data.length; length++) {
-      byte[] message = java.util.Arrays.copyOf(data, length);
-      assertEquals(HexFormat.of().formatHex(jdk.digest(message)), Sha256.hex(message), "length " + length);
     }
   }
 }
