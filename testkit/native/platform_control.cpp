@@ -378,6 +378,8 @@ CONTROL(void, installReporter)(JNIEnv* env, jclass) {
   if (env->GetJavaVM(&vm) == JNI_OK) standin_set_reporter(reportInJava, vm);
 }
 
+CONTROL(void, removeReporter)(JNIEnv*, jclass) { standin_set_reporter(nullptr, nullptr); }
+
 CONTROL(void, setHeld)(JNIEnv*, jclass, jboolean held) { standin_set_held(held); }
 
 // The first call made while no test held the platform: {function, thread}, or null.

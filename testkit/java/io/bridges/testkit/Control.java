@@ -82,6 +82,8 @@ final class Control {
 
   static native void installReporter();
 
+  static native void removeReporter();
+
   static native void setHeld(boolean held);
 
   static native String[] takeUnheldCall();

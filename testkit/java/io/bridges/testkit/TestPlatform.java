@@ -957,6 +957,8 @@ public final class TestPlatform implements AutoCloseable {
   public void allowHandleMisuse() {
     check();
     misuseAllowed = true;
+    // Nothing is told then, so the calls cost what they cost without the reports.
+    Control.removeReporter();
   }
 
   /**

@@ -56,6 +56,17 @@ class ExtensionJvmTest {
   }
 
   @Test
+  void misuseAndStrictModeFailTheTest() {
+    String closedTwice = outcomes(ExtensionFixtures.Misuse.class, false).get("closesTwice(TestPlatform)");
+    assertTrue(closedTwice.startsWith("FAILED: ClosePrinter of a printer handle closed already: handle 0x80001000 on"
+        + " \"Office\", on thread \"main\""), closedTwice);
+    Map<String, String> strict = outcomes(ExtensionFixtures.Strict.class, false);
+    assertEquals("SUCCESSFUL", strict.get("usesWhatItScripted(TestPlatform)"));
+    assertEquals("FAILED: Scripted but never came into play (strict mode): fail(\"SetJobA\")",
+        strict.get("leavesTheSetUpsFaultUnused(TestPlatform)"));
+  }
+
+  @Test
   void testsInParallelTakeThePlatformInTurn() {
     ExtensionFixtures.Parallel.overlaps.set(0);
     Map<String, String> outcomes = outcomes(ExtensionFixtures.Parallel.class, true);
