@@ -1,6 +1,9 @@
 package io.bridges.testkit;
 
-/** A printer handle that {@code OpenPrinterA} handed out: its number, its printer, where it was opened. */
+/**
+ * A printer handle that {@code OpenPrinterA} handed out: its number, its printer, where it was
+ * opened. Two are equal when their number and printer are.
+ */
 public final class PrinterHandle {
   private final int handle;
   private final String printer;
@@ -10,6 +13,19 @@ public final class PrinterHandle {
     this.handle = handle;
     this.printer = printer;
     this.opened = opened;
+  }
+
+  /**
+   * A handle as a test expects it, to compare with what {@link TestPlatform#openPrinters()} gives;
+   * where it was opened does not take part in the comparison.
+   *
+   * @param handle its number
+   * @param printer its printer's name, as added
+   * @return the handle
+   */
+  public static PrinterHandle of(int handle, String printer) {
+    if (printer == null) throw new IllegalArgumentException("A printer handle has a printer");
+    return new PrinterHandle(handle, printer, new Throwable("made by the test"));
   }
 
   /**

@@ -70,18 +70,20 @@ import java.util.function.Predicate;
  *
  * <ul>
  *   <li>{@code getDefaultPrinter}: {@code LoadLibraryA("winspool.drv")}, {@code GetProcAddress},
- *       {@code GetDefaultPrinterA} twice (size, content), {@code FreeLibrary}; text conversion
- *       through {@code MultiByteToWideChar}
- *   <li>{@code openPrinter}: {@code WideCharToMultiByte}, then {@code OpenPrinterA}; {@code
- *       closePrinter}: {@code ClosePrinter}
+ *       {@code GetDefaultPrinterA} twice (size, content), {@code FreeLibrary}
+ *   <li>{@code openPrinter}: {@code OpenPrinterA}; {@code closePrinter}: {@code ClosePrinter}
  *   <li>{@code getPrinterStatus}, {@code getNumJobs}: {@code GetPrinterA} level 2 twice
  *   <li>{@code getJobID}: {@code EnumJobsA} level 1 twice, for the one position
- *   <li>{@code getJobName}, {@code getJobStatus}: {@code GetJobA} level 1 twice; {@code getJobName}
- *       then {@code MultiByteToWideChar}
+ *   <li>{@code getJobName}, {@code getJobStatus}: {@code GetJobA} level 1 twice
  *   <li>{@code setJob}: {@code SetJobA} once
- *   <li>{@code findWindow}: {@code WideCharToMultiByte}, {@code FindWindowA}; {@code getWindowText}:
- *       {@code GetWindowTextA}, {@code MultiByteToWideChar}; {@code sendMessage}: {@code
- *       SendMessageA}; {@code postMessage}: {@code PostMessageA}
+ *   <li>{@code findWindow}: {@code FindWindowA}; {@code getWindowText}: {@code GetWindowTextA};
+ *       {@code sendMessage}: {@code SendMessageA}; {@code postMessage}: {@code PostMessageA}
+ * </ul>
+ *
+ * <p>Besides these, a text beyond ASCII also goes through the code page conversions, {@code
+ * MultiByteToWideChar} for a text that the platform gives and {@code WideCharToMultiByte} for one that
+ * the bridge hands it (a printer name, a window class), which the journal shows in their place. An
+ * ASCII text crosses as it is, without a conversion call.
  * </ul>
  *
  * <p>The journal ({@link #journal()}, {@link #takeCall()}) gives every call in order, as the platform

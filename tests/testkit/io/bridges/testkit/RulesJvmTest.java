@@ -163,8 +163,8 @@ class RulesJvmTest {
       int office = Pallomet.openPrinter("Office");
       int lab = Pallomet.openPrinter("lab");
       List<PrinterHandle> open = platform.openPrinters();
-      assertEquals(Arrays.asList("Office", "Lab"), Arrays.asList(open.get(0).printer(), open.get(1).printer()));
-      assertEquals(lab, open.get(1).handle());
+      assertEquals(Arrays.asList(PrinterHandle.of(office, "Office"), PrinterHandle.of(lab, "Lab")), open,
+          "each by the name it was added under");
       assertTrue(Arrays.toString(open.get(0).openedAt()).contains("theLeakReportNamesEachPrinter"));
       assertTrue(Pallomet.closePrinter(office));
       assertTrue(Pallomet.closePrinter(lab));
