@@ -172,8 +172,8 @@ Entered::Entered(const char* function, std::initializer_list<uint64_t> arguments
   bool unheld = false;
   {
     std::lock_guard<std::mutex> guard(c.lock);
-    sequence_ = c.nextSequence++;
     if (f < 0) return;
+    sequence_ = c.nextSequence++;  // no gaps: the journal is read by consecutive numbers
     Call& call = c.calls[f];
     ++call.count;
     call.argumentCount = 0;

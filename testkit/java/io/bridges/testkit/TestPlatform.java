@@ -84,7 +84,6 @@ import java.util.function.Predicate;
  * MultiByteToWideChar} for a text that the platform gives and {@code WideCharToMultiByte} for one that
  * the bridge hands it (a printer name, a window class), which the journal shows in their place. An
  * ASCII text crosses as it is, without a conversion call.
- * </ul>
  *
  * <p>The journal ({@link #journal()}, {@link #takeCall()}) gives every call in order, as the platform
  * saw it; hooks ({@link #onCall(String, int, Runnable)}) change the platform at a chosen call:
