@@ -43,7 +43,7 @@ class TestPlatformJvmTest {
       assertTrue(platform.removeJob("Office", first));
       assertEquals(1, platform.jobs("Office").size());
       assertFalse(platform.removeJob("Office", first));
-      assertTrue(platform.jobs("Nowhere").isEmpty());
+      assertThrows(IllegalArgumentException.class, () -> platform.jobs("Nowhere"));
       assertThrows(IllegalArgumentException.class, () -> platform.addJob("Nowhere", "x", 0));
       assertEquals(0, platform.openPrinterHandles());
     }
@@ -140,6 +140,7 @@ class TestPlatformJvmTest {
   }
 
   @Test
+  @SuppressWarnings("deprecation")  // the old form stays in 1.x
   void changeBetweenTheCallsOfASizedQueryRunsOnce() {
     try (TestPlatform platform = TestPlatform.open()) {
       platform.addPrinter("Office");
