@@ -191,6 +191,9 @@ STANDIN_CONTROL int standin_last_arguments(const char* function, uint64_t* argum
 STANDIN_CONTROL int standin_last_text(const char* function, char* buffer, int size);
 
 /* --- journal --- */
+/* Whether to keep the journal (off until asked for; a reset keeps the choice):
+   it costs every call a record. */
+STANDIN_CONTROL void standin_keep_journal(int on);
 /* Every platform call in order, the latest 65536 of them since the reset, each
    with its function, its number among that function's calls, its arguments as
    the call log holds them, its text argument in UTF-16 and, once it returned,

@@ -83,7 +83,8 @@ struct Entry {
   int argumentCount;
   uint64_t arguments[STANDIN_MAX_ARGUMENTS];
   bool hasText;
-  std::u16string text;
+  std::string text;  // bytes in codePage, decoded when read: a call costs no conversion
+  UINT codePage;
   bool hasAnswer;
   int64_t answer;
 };
@@ -103,6 +104,7 @@ struct Common {
   std::shared_ptr<BetweenCallsHook> betweenCalls;
   std::vector<std::shared_ptr<CallHook>> hooks;
   std::atomic<bool> anyHook{false};
+  std::atomic<bool> journalOn{false};
   std::deque<Entry> journal;
   uint64_t nextSequence = 1;
   uint64_t lost = 0;
@@ -184,14 +186,15 @@ Entered::Entered(const char* function, std::initializer_list<uint64_t> arguments
     }
     call.hasText = text != nullptr;
     call.text = text ? text : "";
-    if (c.journal.size() == kJournalCapacity) {
-      c.journal.pop_front();
-      ++c.lost;
+    if (c.journalOn.load(std::memory_order_relaxed)) {
+      if (c.journal.size() == kJournalCapacity) {
+        c.journal.pop_front();
+        ++c.lost;
+      }
+      c.journal.push_back(Entry{sequence_, f, call.count, call.argumentCount, {}, text != nullptr, call.text,
+                                text != nullptr ? standin_code_page() : 0, false, 0});
+      std::memcpy(c.journal.back().arguments, call.arguments, sizeof call.arguments);
     }
-    Entry entry{sequence_, f, call.count, call.argumentCount, {}, text != nullptr, {}, false, 0};
-    std::memcpy(entry.arguments, call.arguments, sizeof entry.arguments);
-    if (text != nullptr) entry.text = wideNow(text);
-    c.journal.push_back(std::move(entry));
     if (c.forcedDue[f] > 0) {
       --c.forcedDue[f];
       ++c.scriptedAnswers[f];
@@ -477,9 +480,16 @@ int standin_journal_entry(uint64_t sequence, standin_journal_record* record, uin
   record->has_answer = e.hasAnswer;
   record->answer = e.answer;
   if (!e.hasText) return -1;
-  const size_t n = e.text.size() < static_cast<size_t>(size) ? e.text.size() : static_cast<size_t>(size);
-  if (text != nullptr) std::memcpy(text, e.text.data(), n * sizeof(char16_t));
-  return static_cast<int>(e.text.size());
+  const std::u16string wide = standin::wideOf(e.text, e.codePage);
+  const size_t n = wide.size() < static_cast<size_t>(size) ? wide.size() : static_cast<size_t>(size);
+  if (text != nullptr) std::memcpy(text, wide.data(), n * sizeof(char16_t));
+  return static_cast<int>(wide.size());
+}
+
+void standin_keep_journal(int on) {
+  standin::Common& c = standin::common();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.journalOn.store(on != 0, std::memory_order_relaxed);
 }
 
 void standin_set_held(int held) {

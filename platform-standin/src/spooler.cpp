@@ -43,6 +43,7 @@ const uint32_t kUnusedHandle = 0x0BADF00Du;
 // print server), and which thread's calls use it now.
 struct HandleRecord {
   std::string printer;
+  std::u16string key;  // the printer's key, so that a call on the handle converts nothing
   pthread_t user{};
   int uses = 0;
 };
@@ -79,7 +80,8 @@ Printer* printerOf(Spooler& s, HANDLE handle) {
   if (handle == nullptr || !fits32(handle)) return nullptr;
   auto open = s.openHandles.find(numberFromHandle(handle));
   if (open == s.openHandles.end()) return nullptr;
-  return printerNamed(s, open->second.printer.c_str());
+  auto printer = s.printers.find(open->second.key);
+  return printer == s.printers.end() ? nullptr : &printer->second;
 }
 
 bool handedOut(const Spooler& s, uint32_t number) {
@@ -128,17 +130,6 @@ class HandleUse {
   uint32_t number_ = 0;
 };
 
-const std::string* nameOf(Spooler& s, HANDLE handle) {
-  auto open = s.openHandles.find(numberFromHandle(handle));
-  return open == s.openHandles.end() ? nullptr : &open->second.printer;
-}
-
-// The printer's own name for a handle: the name it was added under.
-const std::string& ownName(Spooler& s, HANDLE handle) {
-  const std::string& opened = *nameOf(s, handle);
-  const Printer* printer = printerNamed(s, opened.c_str());
-  return printer != nullptr ? printer->name : opened;
-}
 
 Job* findJob(Printer& printer, uint32_t id) {
   for (Job& job : printer.queue) {
@@ -283,7 +274,10 @@ void recodeSpooler(UINT from, UINT to) {
   }
   s.removed = std::move(removed);
   if (s.defaultPrinter) s.defaultPrinter = recode(*s.defaultPrinter, from, to);
-  for (auto& open : s.openHandles) open.second.printer = recode(open.second.printer, from, to);
+  for (auto& open : s.openHandles) {
+    open.second.printer = recode(open.second.printer, from, to);
+    open.second.key = foldedName(open.second.printer, to);
+  }
   for (auto& closed : s.closed) closed.second = recode(closed.second, from, to);
 }
 
@@ -315,7 +309,9 @@ BOOL WINAPI OpenPrinterA(LPSTR name, LPHANDLE handle, LPPRINTER_DEFAULTSA defaul
     printer = named != nullptr ? named->name : "";
     number = s.nextHandle;
     s.nextHandle += 0x10;
-    s.openHandles[number].printer = printer;
+    HandleRecord& record = s.openHandles[number];
+    record.printer = printer;
+    if (named != nullptr) record.key = foldedName(printer);
     *handle = handleFromNumber<HANDLE>(number);
   }
   report(STANDIN_REPORT_OPENED, "OpenPrinterA", number, printer.c_str());
@@ -375,7 +371,7 @@ BOOL WINAPI EnumJobsA(HANDLE handle, DWORD firstJob, DWORD count, DWORD level, L
     std::lock_guard<std::mutex> guard(s.lock);
     Printer* printer = printerOf(s, handle);
     if (printer != nullptr && level == 1 && needed != nullptr && returned != nullptr) {
-      const std::string& name = ownName(s, handle);
+      const std::string& name = printer->name;
       // Positions are unsigned: anything at or past the end holds no job.
       const size_t first = std::min<size_t>(firstJob, printer->queue.size());
       const size_t last = std::min<size_t>(first + count, printer->queue.size());
@@ -412,7 +408,7 @@ BOOL WINAPI GetJobA(HANDLE handle, DWORD jobId, DWORD level, LPBYTE block, DWORD
     Printer* printer = printerOf(s, handle);
     Job* job = printer ? findJob(*printer, jobId) : nullptr;
     if (job != nullptr && level == 1 && needed != nullptr) {
-      const std::string& name = ownName(s, handle);
+      const std::string& name = printer->name;
       if (fit(static_cast<DWORD>(jobInfoSize(name, *job)), block, size, needed) == Fit::Room) {
         answer = successFlag("GetJobA");
         const auto position = static_cast<DWORD>(job - printer->queue.data());

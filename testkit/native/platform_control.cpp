@@ -382,6 +382,8 @@ CONTROL(void, removeReporter)(JNIEnv*, jclass) { standin_set_reporter(nullptr, n
 
 CONTROL(void, setHeld)(JNIEnv*, jclass, jboolean held) { standin_set_held(held); }
 
+CONTROL(void, keepJournal)(JNIEnv*, jclass, jboolean on) { standin_keep_journal(on); }
+
 // The first call made while no test held the platform: {function, thread}, or null.
 CONTROL(jobjectArray, takeUnheldCall)(JNIEnv* env, jclass) {
   char function[64], thread[64];

@@ -86,6 +86,8 @@ final class Control {
 
   static native void setHeld(boolean held);
 
+  static native void keepJournal(boolean on);
+
   static native String[] takeUnheldCall();
 
   static native String[] functionNames();

@@ -178,6 +178,7 @@ public final class TestPlatform implements AutoCloseable {
     TURN.acquireUninterruptibly();
     try {
       Control.installReporter();
+      Control.keepJournal(true);
       IllegalStateException calledUnheld = takeUnheld();
       if (calledUnheld != null) throw calledUnheld;
       Control.reset();
@@ -1084,6 +1085,15 @@ public final class TestPlatform implements AutoCloseable {
   public List<PlatformCall> journal() {
     check();
     return calls(Control.journalFirst(), null);
+  }
+
+  /**
+   * Stops keeping the journal for the rest of this platform's time: for long runs and for figures,
+   * since it costs every platform call a record. Counts and last arguments stay.
+   */
+  public void stopJournal() {
+    check();
+    Control.keepJournal(false);
   }
 
   /**
