@@ -1,5 +1,4 @@
 # Packs the test kit artifact (see testkit/CMakeLists.txt): BASE.jar with the
-<<<<<<< HEAD
 # test kit's classes, both host builds' libraries under
 # META-INF/native/linux-x86-64/ and linux-x86/, and the Windows test doubles
 # under win32-x86/ and win32-x86-64/ as their builds made those folders, each
@@ -7,14 +6,6 @@
 # BASE-sources.jar and BASE-javadoc.jar beside it. Run with cmake -P. The same
 # inputs give the same bytes (reproducible-jar.cmake): the libraries lose
 # their debug information and their build-folder run path.
-=======
-# test kit's classes and both host builds' libraries under
-# META-INF/native/linux-x86-64/ and linux-x86/, each folder with its
-# natives.list (write-native-manifest.cmake); BASE.pom, BASE-sources.jar and
-# BASE-javadoc.jar beside it. Run with cmake -P. The same inputs give the same
-# bytes (reproducible-jar.cmake): the libraries lose their debug information
-# and their build-folder run path.
->>>>>>> i21-manifest
 string(REPLACE "|" ";" HOST_LIBRARIES "${HOST_LIBRARIES}")
 string(REPLACE "|" ";" HOST32_LIBRARIES "${HOST32_LIBRARIES}")
 foreach(library IN LISTS HOST32_LIBRARIES)
