@@ -72,13 +72,51 @@ final class Control {
 
   static native boolean destroyWindow(int hwnd);
 
-  static native long setWindowAnswer(int hwnd, Object answer);
+  static native boolean setWindowAnswer(int hwnd, Object answer);
 
-  static native long setBetweenCallsHook(Object change);
+  static native void setBetweenCallsHook(Object change);
 
-  static native void freeUpcall(long context);
+  static native boolean addCallHook(String function, int nth, Object hook);
 
   static native boolean takePosted(int[] into);
+
+  static native void installReporter();
+
+  static native void removeReporter();
+
+  static native void setHeld(boolean held);
+
+  static native void keepJournal(boolean on);
+
+  static native String[] takeUnheldCall();
+
+  static native String[] functionNames();
+
+  static native boolean canFail(String function);
+
+  static native boolean canBeForced(String function);
+
+  static native void forceNextFailures(String function, int count);
+
+  static native int failuresDue(String function);
+
+  static native int scriptedAnswers(String function);
+
+  static native int printerKnown(String name);
+
+  static native String[] printerNames();
+
+  static native String handlePrinter(int handle);
+
+  static native long deliver(int hwnd, int message, int wParam, int lParam);
+
+  static native boolean windowExists(int hwnd);
+
+  static native long journalFirst();
+
+  static native long journalLost();
+
+  static native Object[] journalEntry(long sequence);
 
   // Called from native code, on the thread that made the platform call.
   @SuppressWarnings("unused")
@@ -89,5 +127,15 @@ final class Control {
   @SuppressWarnings("unused")
   private static void run(Object change) {
     ((TestPlatform.Upcall) change).run();
+  }
+
+  @SuppressWarnings("unused")
+  private static boolean onCall(Object hook, long sequence, int number, long[] arguments, String text) {
+    return ((TestPlatform.Upcall) hook).onCall(sequence, number, arguments, text);
+  }
+
+  @SuppressWarnings("unused")
+  private static void report(int kind, String function, int handle, String printer) {
+    TestPlatform.report(kind, function, handle, printer);
   }
 }
