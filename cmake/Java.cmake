@@ -47,7 +47,7 @@ function(bridge_native_jar name)
 endfunction()
 
 # The jar that ships: the classes and both DLLs as they are in the release folder.
-if(WIN32)
+if(WIN32 AND NOT BRIDGE_TEST_BUILDS)
   set(BRIDGE_RELEASE_JAR ${BRIDGE_RELEASE_DIR}/bridges-${BRIDGE_VERSION}.jar)
   bridge_native_jar(release-jar OUTPUT ${BRIDGE_RELEASE_JAR} PLATFORM win32-x86
     LIBRARIES ${BRIDGE_RELEASE_DIR}/Pallomet.dll ${BRIDGE_RELEASE_DIR}/Korrin.dll
@@ -62,7 +62,9 @@ get_filename_component(BRIDGE_JDK "${BRIDGE_JDK}" DIRECTORY)
 set(BRIDGE_JDK "${BRIDGE_JDK}" CACHE PATH "JDK whose jni.h the libraries are built with")
 add_library(bridge-jni INTERFACE)
 target_include_directories(bridge-jni INTERFACE "${BRIDGE_JDK}/include")
-if(WIN32)
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  target_include_directories(bridge-jni INTERFACE "${PROJECT_SOURCE_DIR}/common/win64")
+elseif(WIN32)
   target_include_directories(bridge-jni INTERFACE "${PROJECT_SOURCE_DIR}/common/win32")
 else()
   target_include_directories(bridge-jni INTERFACE "${BRIDGE_JDK}/include/linux")

@@ -1,7 +1,7 @@
 # The release as a Maven artifact: the pom, a sources jar and a javadoc jar
 # beside the jar, named as a Maven repository names them. Built from the same
 # sources in any folder, each comes out byte for byte the same.
-if(WIN32)
+if(WIN32 AND NOT BRIDGE_TEST_BUILDS)
   # The jar that the pom describes, the one that ships; tests/maven installs it with the rest.
   set(BRIDGE_MAVEN_JAR ${BRIDGE_RELEASE_JAR})
 

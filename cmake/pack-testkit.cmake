@@ -1,9 +1,11 @@
 # Packs the test kit artifact (see testkit/CMakeLists.txt): BASE.jar with the
-# test kit's classes and both host builds' libraries under
-# META-INF/native/linux-x86-64/ and linux-x86/, each folder with its
-# natives.list (write-native-manifest.cmake); BASE.pom, BASE-sources.jar and BASE-javadoc.jar beside it. Run
-# with cmake -P. The same inputs give the same bytes (reproducible-jar.cmake):
-# the libraries lose their debug information and their build-folder run path.
+# test kit's classes, both host builds' libraries under
+# META-INF/native/linux-x86-64/ and linux-x86/, and the Windows test doubles
+# under win32-x86/ and win32-x86-64/ as their builds made those folders, each
+# folder with its natives.list (write-native-manifest.cmake); BASE.pom,
+# BASE-sources.jar and BASE-javadoc.jar beside it. Run with cmake -P. The same
+# inputs give the same bytes (reproducible-jar.cmake): the libraries lose
+# their debug information and their build-folder run path.
 string(REPLACE "|" ";" HOST_LIBRARIES "${HOST_LIBRARIES}")
 string(REPLACE "|" ";" HOST32_LIBRARIES "${HOST32_LIBRARIES}")
 foreach(library IN LISTS HOST32_LIBRARIES)
@@ -11,6 +13,16 @@ foreach(library IN LISTS HOST32_LIBRARIES)
     message(FATAL_ERROR "The test kit carries the 32-bit host build too, and ${library} is missing: "
                         "build it first (cmake --preset host32 && cmake --build --preset host32), "
                         "or point BRIDGE_HOST32_DIR at a host32 build (now ${HOST32_DIR}).")
+  endif()
+endforeach()
+
+foreach(natives IN ITEMS ${WIN32_NATIVES} ${WIN64_NATIVES})
+  if(NOT EXISTS ${natives}/natives.list)
+    get_filename_component(build ${natives} DIRECTORY)
+    get_filename_component(preset ${build} NAME)
+    message(FATAL_ERROR "The test kit carries the Windows test doubles too, and ${natives} is missing: "
+                        "build them first (cmake --preset ${preset} && cmake --build --preset ${preset}), "
+                        "or point BRIDGE_WIN32_TESTKIT_DIR or BRIDGE_WIN64_TESTKIT_DIR at such a build.")
   endif()
 endforeach()
 
@@ -36,12 +48,40 @@ function(place platform libraries)
       list(APPEND entries "${name}:${first}")
     endif()
   endforeach()
-  execute_process(COMMAND ${CMAKE_COMMAND} -DFOLDER=${native} "-DLIBRARIES=${entries}"
+  write_manifest(${native} "${entries}")
+endfunction()
+
+function(write_manifest folder libraries)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DFOLDER=${folder} "-DLIBRARIES=${libraries}"
                           -P ${CMAKE_CURRENT_LIST_DIR}/write-native-manifest.cmake
     COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
+
+# A Windows build's folder as it is, its libraries in their list's order.
+function(place_windows platform natives)
+  set(native ${content}/META-INF/native/${platform})
+  file(MAKE_DIRECTORY ${native})
+  file(STRINGS ${natives}/natives.list lines REGEX "^[^#]")
+  set(listed)
+  foreach(line IN LISTS lines)
+    string(REPLACE " " ";" fields "${line}")
+    list(GET fields 0 name)
+    list(LENGTH fields count)
+    file(COPY_FILE ${natives}/${name} ${native}/${name})
+    if(count GREATER 3)
+      list(GET fields 3 firsts)
+      list(APPEND listed ${name}:${firsts})
+    else()
+      list(APPEND listed ${name})
+    endif()
+  endforeach()
+  write_manifest(${native} "${listed}")
+endfunction()
+
 place(linux-x86-64 "${HOST_LIBRARIES}")
 place(linux-x86 "${HOST32_LIBRARIES}")
+place_windows(win32-x86 ${WIN32_NATIVES})
+place_windows(win32-x86-64 ${WIN64_NATIVES})
 
 get_filename_component(release ${BASE} DIRECTORY)
 file(MAKE_DIRECTORY ${release})

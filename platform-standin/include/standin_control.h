@@ -11,7 +11,14 @@
 extern "C" {
 #endif
 
+/* On Windows the stand-in's DLL exports these itself; users import them. */
+#if defined(_WIN32) && defined(STANDIN_EXPORTS)
+#define STANDIN_CONTROL __declspec(dllexport)
+#elif defined(_WIN32)
+#define STANDIN_CONTROL
+#else
 #define STANDIN_CONTROL __attribute__((visibility("default")))
+#endif
 
 /* Forget every printer, job, window, handle, switch, hook and counter. What a
    running call uses (a window's answer, a hook, and what their release frees)

@@ -23,7 +23,8 @@
 // A lead byte at the end or before a zero is a default character of its own.
 // The bytes that a code page leaves undefined come as U+F8F0-U+F8FF (0xA0 and
 // 0xFD-0xFF of 932, 0xFF of 936, 949 and 950): characters, and back, but
-// under MB_ERR_INVALID_CHARS they form none, as the platform refuses them.
+// under MB_ERR_INVALID_CHARS they form none, as the platform refuses them
+// (seen under Wine; tests/wine compares every character).
 // A unit whose bytes decode to another unit is a look-alike: without
 // WC_NO_BEST_FIT_CHARS it takes those bytes, with it the default character.
 //

@@ -2,7 +2,9 @@
 
 #include <standin_control.h>
 
+#ifndef _WIN32
 #include <sys/prctl.h>
+#endif
 
 #include <atomic>
 #include <cstring>
@@ -204,7 +206,9 @@ Entered::Entered(const char* function, std::initializer_list<uint64_t> arguments
       unheld = true;
       c.unheldFunction = function;
       char name[17] = "";  // the kernel's name of the calling thread, as the JVM set it
-      prctl(PR_GET_NAME, name, 0, 0, 0);
+#ifndef _WIN32
+      prctl(PR_GET_NAME, name, 0, 0, 0);  // Windows keeps no name that a JVM sets
+#endif
       c.unheldThread = name;
     }
     if (c.anyHook.load(std::memory_order_relaxed)) {

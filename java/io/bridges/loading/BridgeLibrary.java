@@ -23,7 +23,8 @@ import java.nio.file.Path;
  *
  * <p>The cache folder is the one that the system property {@code bridges.cache.dir} names, or else
  * {@code %LOCALAPPDATA%\io.bridges} on Windows. A copy goes to {@code <version>/<hash>/<file>}
- * inside it, where {@code <hash>} is the start of the copy's SHA-256: one copy per version and user,
+ * inside it, where {@code <hash>} is the start of the SHA-256 that the jar's {@code natives.list}
+ * gives for it: one copy per version and user,
  * reused by every later start while its bytes are still the jar's. A copy is written under a
  * temporary name, read back and moved into place in one step under the folder's lock, so that JVMs
  * may start at once; a damaged copy that cannot be replaced, as on Windows while another process
@@ -57,6 +58,10 @@ import java.nio.file.Path;
  * <p>When no place loads a library, one {@link UnsatisfiedLinkError} names every place tried and why
  * each failed; on a JVM that is not a 32-bit Windows JVM it starts by saying so. Loading the class
  * again then throws {@link NoClassDefFoundError}; {@link #available()} answers without either.
+ *
+ * <p>The loader reads the libraries from its own jar only, never from elsewhere on the class path;
+ * with the test kit on the class path, {@link TestBuilds} says when the test kit's builds load
+ * instead.
  *
  * <p>Under a security manager the loader's file work runs with the jar's own permissions, not the
  * caller's. The jar needs {@code PropertyPermission "*" "read"}, {@code RuntimePermission

@@ -146,7 +146,7 @@ final class BridgeLoader {
 
   /**
    * The jar's folder name for a JVM's platform. Besides 32-bit Windows, the test build's jar carries
-   * Linux libraries.
+   * Linux libraries, and the test kit's jar Linux and 64-bit Windows ones too.
    *
    * @param osName the JVM's {@code os.name}
    * @param osArch the JVM's {@code os.arch}
@@ -156,7 +156,8 @@ final class BridgeLoader {
     String arch = osArch.toLowerCase(Locale.ROOT);
     boolean x86 = arch.equals("x86") || arch.matches("i[3-6]86");
     boolean x86x64 = arch.equals("amd64") || arch.equals("x86_64");
-    if (osName.startsWith("Windows")) return x86 ? WINDOWS_X86 : null;
+    // What ships is 32-bit; only the test kit carries builds for 64-bit Windows JVMs.
+    if (osName.startsWith("Windows")) return x86 ? WINDOWS_X86 : x86x64 ? "win32-x86-64" : null;
     if (osName.equals("Linux")) return x86 ? "linux-x86" : x86x64 ? "linux-x86-64" : null;
     return null;
   }

@@ -6,11 +6,14 @@ import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.RandomAccessFile;
+import java.nio.channels.Channels;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
 import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
+import java.nio.file.StandardOpenOption;
 import java.util.Arrays;
 
 /**
@@ -138,7 +141,7 @@ final class CopyCache {
   private static boolean matches(File file, byte[] content) {
     if (!file.isFile() || file.length() != content.length) return false;
     try {
-      InputStream in = new FileInputStream(file);
+      InputStream in = open(file);
       try {
         return Arrays.equals(readAll(in), content);
       } finally {
@@ -147,6 +150,13 @@ final class CopyCache {
     } catch (IOException e) {
       return false;
     }
+  }
+
+  // A link is never a copy: where the system can refuse one, the read does, so that a link in the
+  // cache is replaced by a copy of the loader's own rather than loaded through.
+  private static InputStream open(File file) throws IOException {
+    if (File.separatorChar != '/') return new FileInputStream(file);
+    return Channels.newInputStream(Files.newByteChannel(file.toPath(), StandardOpenOption.READ, LinkOption.NOFOLLOW_LINKS));
   }
 
   static byte[] readAll(InputStream in) throws IOException {

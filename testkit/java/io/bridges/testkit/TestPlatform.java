@@ -224,14 +224,14 @@ public final class TestPlatform implements AutoCloseable {
    *
    * @param osName the JVM's {@code os.name}
    * @param osArch the JVM's {@code os.arch}
-   * @return the sentence, or null for a JVM that it serves (Linux on x86-64 or x86)
+   * @return the sentence, or null for a JVM that it serves (Linux or Windows, on x86-64 or x86)
    */
   static String unsupportedJvm(String osName, String osArch) {
     String arch = osArch.toLowerCase(Locale.ROOT);
-    boolean served = osName.equals("Linux")
+    boolean served = (osName.equals("Linux") || osName.startsWith("Windows"))
         && (arch.equals("amd64") || arch.equals("x86_64") || arch.equals("x86") || arch.matches("i[3-6]86"));
-    return served ? null : "The test kit runs on Linux JVMs for x86-64 and x86 only, and this JVM is " + osName + " on "
-        + osArch + ".";
+    return served ? null : "The test kit runs on Linux and Windows JVMs for x86-64 and x86 only, and this JVM is "
+        + osName + " on " + osArch + ".";
   }
 
   /**

@@ -612,7 +612,7 @@ class BridgeLoaderJvmTest {
    */
   @ParameterizedTest(name = "{0} {1}")
   @CsvSource(delimiter = '|', value = {
-    "Windows 11 | amd64   | no jar can carry one for this JVM's platform",
+    "Windows 11 | amd64   | the bridges jar carries none for win32-x86-64",
     "Mac OS X   | x86_64  | no jar can carry one for this JVM's platform",
     "Linux      | aarch64 | no jar can carry one for this JVM's platform",
     "Linux      | other   | the bridges jar carries none for linux-",
@@ -624,7 +624,8 @@ class BridgeLoaderJvmTest {
     run.assertFailed(
         "Exception in thread \"main\" java.lang.UnsatisfiedLinkError: The bridges need a 32-bit Windows JVM; this JVM is"
             + " os.name=" + osName + ", os.arch=" + osArch + ", java.home=" + System.getProperty("java.home") + ".\n"
-            + "Cannot load the native library Korrin (libKorrin.so). Tried:\n"
+            + "Cannot load the native library Korrin (" + (osName.startsWith("Windows") ? "Korrin.dll" : "libKorrin.so")
+            + "). Tried:\n"
             + "  1. the jar's copy: " + jarsCopy,
         "\n  2. the folders of java.library.path=");
     assertTrue(run.out().startsWith("available false\n"), run.out());
@@ -734,7 +735,7 @@ class BridgeLoaderJvmTest {
   @CsvSource(nullValues = "none", value = {
     "Windows 10, x86, win32-x86",
     "Windows Server 2019, x86, win32-x86",
-    "Windows 11, amd64, none",
+    "Windows 11, amd64, win32-x86-64",
     "Windows 11, aarch64, none",
     "Linux, amd64, linux-x86-64",
     "Linux, i386, linux-x86",
