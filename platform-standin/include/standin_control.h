@@ -232,7 +232,7 @@ STANDIN_CONTROL int standin_take_unheld_call(char* function, int function_size, 
 #define STANDIN_REPORT_NOT_HELD 5    /* function was called while no test held the platform */
 /* Told on the calling thread, with no stand-in lock held; printer may be NULL. */
 typedef void (*standin_report)(void* context, int kind, const char* function, uint32_t handle, const char* printer);
-/* NULL: nobody is told. A reset keeps it. */
+/* NULL: nobody is told, and nothing watches printer handles for misuse. A reset keeps it. */
 STANDIN_CONTROL void standin_set_reporter(standin_report reporter, void* context);
 
 /* --- window manager --- */

@@ -113,6 +113,7 @@ struct Common {
   bool unheldPending = false;
   std::string unheldFunction;
   std::string unheldThread;
+  std::atomic<bool> anyReporter{false};  // read without the lock on every call
   standin_report reporter = nullptr;
   void* reporterContext = nullptr;
 };
@@ -225,8 +226,10 @@ Entered::Entered(const char* function, std::initializer_list<uint64_t> arguments
       }
       c.anyHook.store(!c.hooks.empty(), std::memory_order_relaxed);
     }
-    seen = standin_call{sequence_, kFunctions[f].name, call.count, call.argumentCount, {}, text};
-    std::memcpy(seen.arguments, call.arguments, sizeof seen.arguments);
+    if (!due.empty()) {
+      seen = standin_call{sequence_, kFunctions[f].name, call.count, call.argumentCount, {}, text};
+      std::memcpy(seen.arguments, call.arguments, sizeof seen.arguments);
+    }
   }
   if (unheld) report(STANDIN_REPORT_NOT_HELD, function, 0, nullptr);
   // Unlocked, so that a hook may script the platform; what it uses stays alive until it returns.
@@ -289,7 +292,10 @@ void runBetweenCallsHook() {
   if (hook != nullptr) hook->hook(hook->owned.context);
 }
 
+bool reporting() { return common().anyReporter.load(std::memory_order_acquire); }
+
 void report(int kind, const char* function, uint32_t handle, const char* printer) {
+  if (!reporting()) return;
   standin_report reporter;
   void* context;
   {
@@ -513,6 +519,7 @@ void standin_set_reporter(standin_report reporter, void* context) {
   std::lock_guard<std::mutex> guard(c.lock);
   c.reporter = reporter;
   c.reporterContext = context;
+  c.anyReporter.store(reporter != nullptr, std::memory_order_release);
 }
 
 }  // extern "C"

@@ -93,6 +93,7 @@ bool handedOut(const Spooler& s, uint32_t number) {
 class HandleUse {
  public:
   HandleUse(Spooler& s, const char* function, HANDLE handle) : s_(s) {
+    if (!reporting()) return;
     int kind = 0;
     std::string printer;
     {

@@ -45,6 +45,8 @@ class Entered {
 // Tells the test's reporter, if one is set, what a call did (STANDIN_REPORT_*).
 // Call without holding any lock.
 void report(int kind, const char* function, uint32_t handle, const char* printer);
+// Whether anyone is told: without a reporter, nothing watches for misuse.
+bool reporting();
 
 // The code page questions, which a platform answers from a table: the log only
 // counts them, without its lock, so that they cost about what they cost there.
