@@ -84,7 +84,7 @@ public enum BridgeLibrary {
   private final Object lock = new Object();
   // Guarded by lock: the file loaded, or why nothing loaded; both null until the first attempt.
   private File file;
-  private String failure;
+  private UnsatisfiedLinkError failure;
 
   BridgeLibrary(String library, String pathProperty) {
     this.library = library;
@@ -125,10 +125,11 @@ public enum BridgeLibrary {
           file = BridgeLoader.load(library, pathProperty);
           return;
         } catch (UnsatisfiedLinkError e) {
-          failure = e.getMessage();
+          // The same error each time, so that every caller sees the causes of the one attempt.
+          failure = e;
         }
       }
-      throw new UnsatisfiedLinkError(failure);
+      throw failure;
     }
   }
 

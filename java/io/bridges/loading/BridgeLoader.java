@@ -74,7 +74,8 @@ final class BridgeLoader {
       loaded = loadNamed(named, pathProperty, file, platform, tried);
     } else {
       loaded = loadJarCopy(platform, file, tried);
-      if (loaded == null) loaded = loadFromLibraryPath(file, platform, tried);
+      // Only where the jar has no copy to offer: after a failed extraction the error says why it failed.
+      if (loaded == null && tried.libraryPath) loaded = loadFromLibraryPath(file, platform, tried);
     }
     if (loaded != null) {
       tried.loaded(loaded);
@@ -94,7 +95,9 @@ final class BridgeLoader {
       text.append("\nSetting ").append(pathProperty).append(" to the library's file loads that file instead.");
     }
     if (note != null && served) text.append('\n').append(note);
-    throw new UnsatisfiedLinkError(text.toString());
+    UnsatisfiedLinkError error = new UnsatisfiedLinkError(text.toString());
+    for (Throwable cause : tried.exceptions) error.addSuppressed(cause);
+    throw error;
   }
 
   /** The places tried, each with why it failed; printed as they come when debugging is on. */
@@ -102,10 +105,19 @@ final class BridgeLoader {
     private final String library;
     private final PrintStream debug;
     private final List<String> causes = new ArrayList<String>();
+    // What each place threw, kept for the one error.
+    final List<Throwable> exceptions = new ArrayList<Throwable>();
+    // Whether java.library.path may serve: the jar offers no copy, or extraction is off.
+    boolean libraryPath;
 
     Attempts(String library, PrintStream debug) {
       this.library = library;
       this.debug = debug;
+    }
+
+    void add(String place, Throwable exception) {
+      exceptions.add(exception);
+      add(place);
     }
 
     void add(String place) {
@@ -176,7 +188,7 @@ final class BridgeLoader {
     try {
       path = Paths.get(named).toAbsolutePath();
     } catch (InvalidPathException e) {
-      tried.add(place + ": " + describe(e));
+      tried.add(place + ": " + describe(e), e);
       return null;
     }
     // java.io.File: a start with the properties set loads no file-attribute classes.
@@ -189,6 +201,7 @@ final class BridgeLoader {
 
   /** Extracts and loads the jar's copy, unless extraction is off. */
   private static File loadJarCopy(String platform, String file, Attempts tried) {
+    tried.libraryPath = true;
     if (platform == null) {
       tried.add("the jar's copy: no jar can carry one for this JVM's platform");
       return null;
@@ -205,18 +218,20 @@ final class BridgeLoader {
     try {
       if (!ownJar) content = readResource(resource);
     } catch (IOException e) {
-      tried.add("the jar's copy " + resource + ": cannot read it: " + describe(e));
+      tried.libraryPath = false;
+      tried.add("the jar's copy " + resource + ": cannot read it: " + describe(e), e);
       return null;
     }
     if (content == null) {
       tried.add("the jar's copy: no jar on the class path carries one for " + platform);
       return null;
     }
+    tried.libraryPath = false;
     File copy;
     try {
-      copy = CopyCache.extract(content, file);
+      copy = CopyCache.extract(content, Sha256.hex(content).substring(0, 16), file);
     } catch (IOException | RuntimeException e) {
-      tried.add("the jar's copy " + resource + ": cannot extract it: " + describe(e));
+      tried.add("the jar's copy " + resource + ": cannot extract it: " + describe(e), e);
       return null;
     }
     String companions = Companions.load("META-INF/native/" + platform + "/", file, ownJar);
@@ -261,7 +276,7 @@ final class BridgeLoader {
       System.load(file.getPath());
       return file;
     } catch (UnsatisfiedLinkError e) {
-      tried.add(place + ": " + why(file, platform, e.getMessage()));
+      tried.add(place + ": " + why(file, platform, e.getMessage()), e);
       return null;
     }
   }

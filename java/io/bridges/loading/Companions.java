@@ -45,7 +45,7 @@ final class Companions {
     try {
       byte[] content = BridgeLoader.readResource(folder + companion);
       if (content == null) return "is not in the jar";
-      copy = CopyCache.extract(content, companion);
+      copy = CopyCache.extract(content, Sha256.hex(content).substring(0, 16), companion);
     } catch (IOException | RuntimeException e) {
       return "cannot be extracted: " + BridgeLoader.describe(e);
     }
