@@ -135,8 +135,22 @@ final class CachePlace {
     return File.separatorChar == '\\';
   }
 
+  // The last place that passed, by the path asked for: the second library of a start needs no new check.
+  private static Path checkedFor;
+  private static CachePlace checked;
+
   /** Makes the cache folder where it is missing, and refuses it unless its whole path is trusted. */
-  private static CachePlace open(Path cache) throws IOException {
+  private static synchronized CachePlace open(Path cache) throws IOException {
+    if (cache.equals(checkedFor) && Files.isDirectory(checked.folder, NO_LINKS)) {
+      return new CachePlace(checked.folder, checked.user, checked.trusted, new ArrayList<Path>());
+    }
+    CachePlace place = check(cache);
+    checkedFor = cache;
+    checked = place;
+    return place;
+  }
+
+  private static CachePlace check(Path cache) throws IOException {
     Path existing = cache;
     while (existing != null && !Files.exists(existing, NO_LINKS)) existing = existing.getParent();
     if (existing == null) throw new IOException(cache + " has no folder above it that exists");

@@ -1174,4 +1174,11 @@ class BridgeLoaderJvmTest {
     prefix.addAll(List.of("setpriv", "--reuid=" + uid, "--regid=" + uid, "--clear-groups"));
     run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
   }
+
+  /** The fallback folder's name for a user, which must not move from one release to the next. */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource({"jdoe, jdoe", "Jürgen Müller, u1403b975b886ea7a", ".hidden, u1692419006a88aab", "a b, uc8687a08aa5d6ed2"})
+  void namesTheFallbackFolderAsBefore(String user, String folder) {
+    assertEquals(folder, CachePlace.userFolderName(user));
+  }
 }
