@@ -207,6 +207,24 @@ final class CachePlace {
       trusted.add(Files.getOwner(folder.getRoot(), NO_LINKS));
       return trusted;
     }
+    // Whoever may change the system's own folder may change anything: found by id, in any language.
+    String system = System.getenv("SystemRoot");
+    if (system != null && new File(system).isAbsolute()) {
+      try {
+        AclFileAttributeView view = Files.getFileAttributeView(Paths.get(system), AclFileAttributeView.class, NO_LINKS);
+        if (view != null) {
+          trusted.add(view.getOwner());
+          for (AclEntry entry : view.getAcl()) {
+            if (entry.type() == AclEntryType.ALLOW && !entry.flags().contains(AclEntryFlag.INHERIT_ONLY)
+                && !Collections.disjoint(entry.permissions(), WRITING)) {
+              trusted.add(entry.principal());
+            }
+          }
+        }
+      } catch (IOException | RuntimeException e) {
+        // The lookups below still name them.
+      }
+    }
     UserPrincipalLookupService lookup = folder.getFileSystem().getUserPrincipalLookupService();
     for (int i = 0; i < TRUSTED_SIDS.length; i++) {
       for (String name : new String[] {TRUSTED_SIDS[i], TRUSTED_NAMES[i]}) {
