@@ -191,7 +191,16 @@ final class CachePlace {
 
   /** The owner of a file made here now, which is whom this process's files belong to. */
   private static UserPrincipal owner(Path folder) throws IOException {
-    Path probe = Files.createTempFile(folder, ".owner", null);
+    // Not Files.createTempFile, whose random name costs a Java 8 start under Wine a seeding of 100 ms or more.
+    Path probe;
+    for (long n = System.nanoTime(); ; n++) {
+      try {
+        probe = Files.createFile(folder.resolve(".owner-" + Long.toHexString(n)));
+        break;
+      } catch (FileAlreadyExistsException e) {
+        // Another start's: the next name.
+      }
+    }
     try {
       return Files.getOwner(probe, NO_LINKS);
     } finally {
@@ -208,6 +217,7 @@ final class CachePlace {
       return trusted;
     }
     // Whoever may change the system's own folder may change anything: found by id, in any language.
+    int known = trusted.size();
     String system = System.getenv("SystemRoot");
     if (system != null && new File(system).isAbsolute()) {
       try {
@@ -225,6 +235,7 @@ final class CachePlace {
         // The lookups below still name them.
       }
     }
+    if (trusted.size() > known) return trusted;
     UserPrincipalLookupService lookup = folder.getFileSystem().getUserPrincipalLookupService();
     for (int i = 0; i < TRUSTED_SIDS.length; i++) {
       for (String name : new String[] {TRUSTED_SIDS[i], TRUSTED_NAMES[i]}) {

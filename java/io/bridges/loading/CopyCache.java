@@ -2,6 +2,7 @@ package io.bridges.loading;
 
 import java.io.ByteArrayOutputStream;
 import java.io.File;
+import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
@@ -265,7 +266,8 @@ final class CopyCache {
     try {
       BasicFileAttributes attributes = Files.readAttributes(file, BasicFileAttributes.class, NO_LINKS);
       if (!attributes.isRegularFile() || attributes.size() != content.length) return false;
-      InputStream in = Files.newInputStream(file, NO_LINKS);
+      // A plain stream once the entry is known to be a file: a start reads its copies with fewer classes.
+      InputStream in = new FileInputStream(file.toFile());
       try {
         return Arrays.equals(readAll(in), content);
       } finally {
