@@ -575,6 +575,13 @@ final class Loader {
       loads(fresh("stale-link-local"), "-Dbridges.cache.dir=" + cache);
       Cases.check(Files.exists(target.resolve("Korrin.dll")), "the link's target was removed");
     });
+    cases.run("a sweep through a Unix link that Wine shows as a copy folder removes none of its target's own files", () -> {
+      String links = System.getProperty("win32jvm.links");
+      Path victim = links == null ? null : Paths.get(links, "victim");
+      if (victim == null || !Files.isDirectory(victim)) throw new Cases.Skip("run-group made no links");
+      loads(fresh("links-local"), "-Dbridges.cache.dir=" + Paths.get(links, "cache"));
+      Cases.check(Files.exists(victim.resolve("invoice.pdf")), "the link's target lost its own file");
+    });
     cases.run("JVMs of an older version that start while a newer one sweeps its copies all load", () -> {
       Path cache = fresh("sweep-race");
       String older = classPathOfVersion("0.9.0");
