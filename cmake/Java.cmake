@@ -13,24 +13,29 @@ add_jar(bridges
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/BridgeLoader.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/CachePlace.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/CopyCache.java
-    ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/Companions.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/LibraryFile.java
-    ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/Sha256.java
+    ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/NativeJar.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/StaleCopies.java
+    ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/TestBuilds.java
   GENERATE_NATIVE_HEADERS bridge-jni-headers DESTINATION ${PROJECT_BINARY_DIR}/jni-headers)
 unset(CMAKE_JAVA_COMPILE_FLAGS)
 
-# bridge_native_jar(NAME OUTPUT PLATFORM LIBRARIES... [REMOVE_RPATH] [DEPENDS targets...]):
-# the bridges jar's classes and manifest with native libraries under META-INF/native/PLATFORM/.
+# bridge_native_jar(NAME OUTPUT PLATFORM LIBRARIES... [REMOVE_RPATH] [LOAD_FIRST file]
+#                   [CLASSES jar] [DEPENDS targets...]):
+# the bridges jar's classes (or those of CLASSES) and manifest with native libraries under
+# META-INF/native/PLATFORM/ and their natives.list; with LOAD_FIRST, the others load that one first.
 # Repacked at every build, and rewritten only when its bytes change; the entries come in name
 # order with one fixed date, so that two builds give the same bytes.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/bridges.mf.in ${PROJECT_BINARY_DIR}/bridges.mf @ONLY)
 get_target_property(BRIDGE_CLASSES_JAR bridges JAR_FILE)
 function(bridge_native_jar name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "REMOVE_RPATH" "OUTPUT;PLATFORM" "LIBRARIES;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "REMOVE_RPATH" "OUTPUT;PLATFORM;LOAD_FIRST;CLASSES" "LIBRARIES;DEPENDS")
   string(REPLACE ";" "|" libraries "${arg_LIBRARIES}")
+  if(NOT arg_CLASSES)
+    set(arg_CLASSES ${BRIDGE_CLASSES_JAR})
+  endif()
   add_custom_target(${name} ALL
-    COMMAND ${CMAKE_COMMAND} -DJAR=${Java_JAR_EXECUTABLE} -DCLASSES=${BRIDGE_CLASSES_JAR}
+    COMMAND ${CMAKE_COMMAND} -DJAR=${Java_JAR_EXECUTABLE} -DCLASSES=${arg_CLASSES} "-DLOAD_FIRST=${arg_LOAD_FIRST}"
             -DMANIFEST=${PROJECT_BINARY_DIR}/bridges.mf -DVERSION=${BRIDGE_VERSION}
             -DPLATFORM=${arg_PLATFORM} "-DLIBRARIES=${libraries}" -DREMOVE_RPATH=${arg_REMOVE_RPATH}
             -DSTAGE=${CMAKE_CURRENT_BINARY_DIR}/${name}-stage -DOUTPUT=${arg_OUTPUT}
@@ -41,7 +46,7 @@ function(bridge_native_jar name)
 endfunction()
 
 # The jar that ships: the classes and both DLLs as they are in the release folder.
-if(WIN32)
+if(WIN32 AND NOT BRIDGE_TEST_BUILDS)
   set(BRIDGE_RELEASE_JAR ${BRIDGE_RELEASE_DIR}/bridges-${BRIDGE_VERSION}.jar)
   bridge_native_jar(release-jar OUTPUT ${BRIDGE_RELEASE_JAR} PLATFORM win32-x86
     LIBRARIES ${BRIDGE_RELEASE_DIR}/Pallomet.dll ${BRIDGE_RELEASE_DIR}/Korrin.dll
@@ -56,7 +61,9 @@ get_filename_component(BRIDGE_JDK "${BRIDGE_JDK}" DIRECTORY)
 set(BRIDGE_JDK "${BRIDGE_JDK}" CACHE PATH "JDK whose jni.h the libraries are built with")
 add_library(bridge-jni INTERFACE)
 target_include_directories(bridge-jni INTERFACE "${BRIDGE_JDK}/include")
-if(WIN32)
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  target_include_directories(bridge-jni INTERFACE "${PROJECT_SOURCE_DIR}/common/win64")
+elseif(WIN32)
   target_include_directories(bridge-jni INTERFACE "${PROJECT_SOURCE_DIR}/common/win32")
 else()
   target_include_directories(bridge-jni INTERFACE "${BRIDGE_JDK}/include/linux")

@@ -1,7 +1,7 @@
 # The release as a Maven artifact: the pom, a sources jar and a javadoc jar
 # beside the jar, named as a Maven repository names them. Built from the same
 # sources in any folder, each comes out byte for byte the same.
-if(WIN32)
+if(WIN32 AND NOT BRIDGE_TEST_BUILDS)
   # The jar that the pom describes, the one that ships; tests/maven installs it with the rest.
   set(BRIDGE_MAVEN_JAR ${BRIDGE_RELEASE_JAR})
 
@@ -52,10 +52,10 @@ if(WIN32)
   add_dependencies(maven-artifact release-jar)
   add_dependencies(release maven-artifact)
 
-  # SHA256SUMS: every other file of the release folder, checkable with
-  # `sha256sum -c SHA256SUMS` where it is copied.
+  # SHA256SUMS: every other file of the release folder, docs/ included,
+  # checkable with `sha256sum -c SHA256SUMS` where it is copied.
   set(release_files ${BRIDGE_MAVEN_BASE}.pom ${BRIDGE_MAVEN_BASE}-sources.jar ${BRIDGE_MAVEN_BASE}-javadoc.jar
-                    ${BRIDGE_MAVEN_JAR})
+                    ${BRIDGE_MAVEN_JAR} ${BRIDGE_RELEASE_DOCS})
   foreach(dll Pallomet Korrin)
     list(APPEND release_files ${BRIDGE_RELEASE_DIR}/${dll}.dll ${BRIDGE_RELEASE_DIR}/${dll}.dll.debug)
   endforeach()
@@ -65,6 +65,6 @@ if(WIN32)
     DEPENDS ${release_files} ${PROJECT_SOURCE_DIR}/scripts/write-sha256sums
     VERBATIM)
   add_custom_target(release-sums ALL DEPENDS ${BRIDGE_RELEASE_SUMS})
-  add_dependencies(release-sums maven-artifact release-jar release-dlls)
+  add_dependencies(release-sums maven-artifact release-jar release-dlls release-docs)
   add_dependencies(release release-sums)
 endif()

@@ -1,7 +1,9 @@
 # Packs a bridges jar (see bridge_native_jar in Java.cmake): the classes of
 # CLASSES, the version beside the loader, and LIBRARIES ("|"-separated) under
-# META-INF/native/PLATFORM/, with the licence and notice under META-INF/ and
-# the pom under META-INF/maven/, where Maven's own jars keep theirs. Run with cmake -P.
+# META-INF/native/PLATFORM/ with their natives.list (write-native-manifest.cmake;
+# each loads LOAD_FIRST first, where it is set), with the licence and notice
+# under META-INF/ and the pom under META-INF/maven/, where Maven's own jars
+# keep theirs. Run with cmake -P.
 #
 # The same inputs give the same bytes (reproducible-jar.cmake), with nothing
 # from the build folder's paths.
@@ -21,15 +23,27 @@ file(WRITE ${maven}/pom.properties "artifactId=bridges\ngroupId=io.bridges\nvers
 string(REPLACE "|" ";" LIBRARIES "${LIBRARIES}")
 set(native ${content}/META-INF/native/${PLATFORM})
 file(MAKE_DIRECTORY ${native})
+set(entries)
+if(LOAD_FIRST)
+  list(APPEND entries ${LOAD_FIRST})
+endif()
 foreach(library IN LISTS LIBRARIES)
   get_filename_component(name ${library} NAME)
   file(COPY_FILE ${library} ${native}/${name})
+  if(LOAD_FIRST AND NOT name STREQUAL LOAD_FIRST)
+    list(APPEND entries "${name}:${LOAD_FIRST}")
+  elseif(NOT LOAD_FIRST)
+    list(APPEND entries ${name})
+  endif()
   # The test build's libraries find the stand-in as a library already loaded,
   # not through the build folder.
   if(REMOVE_RPATH)
     file(RPATH_REMOVE FILE ${native}/${name})
   endif()
 endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -DFOLDER=${native} "-DLIBRARIES=${entries}"
+                        -P ${CMAKE_CURRENT_LIST_DIR}/write-native-manifest.cmake
+  COMMAND_ERROR_IS_FATAL ANY)
 
 set(DIR ${content})
 set(OUT ${STAGE}/packed.jar)

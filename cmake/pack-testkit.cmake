@@ -1,9 +1,11 @@
 # Packs the test kit artifact (see testkit/CMakeLists.txt): BASE.jar with the
-# test kit's classes and both host builds' libraries under
-# META-INF/native/linux-x86-64/ and linux-x86/, each bridge with a list of its
-# companions; BASE.pom, BASE-sources.jar and BASE-javadoc.jar beside it. Run
-# with cmake -P. The same inputs give the same bytes (reproducible-jar.cmake):
-# the libraries lose their debug information and their build-folder run path.
+# test kit's classes, both host builds' libraries under
+# META-INF/native/linux-x86-64/ and linux-x86/, and the Windows test doubles
+# under win32-x86/ and win32-x86-64/ as their builds made those folders, each
+# folder with its natives.list (write-native-manifest.cmake); BASE.pom,
+# BASE-sources.jar and BASE-javadoc.jar beside it. Run with cmake -P. The same
+# inputs give the same bytes (reproducible-jar.cmake): the libraries lose
+# their debug information and their build-folder run path.
 string(REPLACE "|" ";" HOST_LIBRARIES "${HOST_LIBRARIES}")
 string(REPLACE "|" ";" HOST32_LIBRARIES "${HOST32_LIBRARIES}")
 foreach(library IN LISTS HOST32_LIBRARIES)
@@ -14,33 +16,72 @@ foreach(library IN LISTS HOST32_LIBRARIES)
   endif()
 endforeach()
 
+foreach(natives IN ITEMS ${WIN32_NATIVES} ${WIN64_NATIVES})
+  if(NOT EXISTS ${natives}/natives.list)
+    get_filename_component(build ${natives} DIRECTORY)
+    get_filename_component(preset ${build} NAME)
+    message(FATAL_ERROR "The test kit carries the Windows test doubles too, and ${natives} is missing: "
+                        "build them first (cmake --preset ${preset} && cmake --build --preset ${preset}), "
+                        "or point BRIDGE_WIN32_TESTKIT_DIR or BRIDGE_WIN64_TESTKIT_DIR at such a build.")
+  endif()
+endforeach()
+
 file(REMOVE_RECURSE ${STAGE})
 set(content ${STAGE}/content)
 file(ARCHIVE_EXTRACT INPUT ${CLASSES} DESTINATION ${content})
 file(REMOVE_RECURSE ${content}/META-INF)
+# Every jar of the artifact carries the licence and the notice.
+include(${CMAKE_CURRENT_LIST_DIR}/jar-legal.cmake)
+bridge_jar_legal(${content})
 
 function(place platform libraries)
   set(native ${content}/META-INF/native/${platform})
   file(MAKE_DIRECTORY ${native})
-  set(companion)
+  set(first libwin32standin.so)
+  set(entries ${first})
   foreach(library IN LISTS libraries)
     get_filename_component(name ${library} NAME)
     execute_process(COMMAND ${OBJCOPY} --strip-debug ${library} ${native}/${name} COMMAND_ERROR_IS_FATAL ANY)
-    # In the jar the stand-in is loaded first, as the companion of the others.
+    # In the jar the stand-in is loaded first, before each library that calls it.
     file(RPATH_REMOVE FILE ${native}/${name})
-    if(name STREQUAL "libwin32standin.so")
-      set(companion ${name})
+    if(NOT name STREQUAL first)
+      list(APPEND entries "${name}:${first}")
     endif()
   endforeach()
-  foreach(library IN LISTS libraries)
-    get_filename_component(name ${library} NAME)
-    if(NOT name STREQUAL companion)
-      file(WRITE ${native}/${name}.companions "${companion}\n")
-    endif()
-  endforeach()
+  write_manifest(${native} "${entries}")
 endfunction()
+
+function(write_manifest folder libraries)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DFOLDER=${folder} "-DLIBRARIES=${libraries}"
+                          -P ${CMAKE_CURRENT_LIST_DIR}/write-native-manifest.cmake
+    COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
+# A Windows build's folder as it is, its libraries in their list's order.
+function(place_windows platform natives)
+  set(native ${content}/META-INF/native/${platform})
+  file(MAKE_DIRECTORY ${native})
+  file(STRINGS ${natives}/natives.list lines REGEX "^[^#]")
+  set(listed)
+  foreach(line IN LISTS lines)
+    string(REPLACE " " ";" fields "${line}")
+    list(GET fields 0 name)
+    list(LENGTH fields count)
+    file(COPY_FILE ${natives}/${name} ${native}/${name})
+    if(count GREATER 3)
+      list(GET fields 3 firsts)
+      list(APPEND listed ${name}:${firsts})
+    else()
+      list(APPEND listed ${name})
+    endif()
+  endforeach()
+  write_manifest(${native} "${listed}")
+endfunction()
+
 place(linux-x86-64 "${HOST_LIBRARIES}")
 place(linux-x86 "${HOST32_LIBRARIES}")
+place_windows(win32-x86 ${WIN32_NATIVES})
+place_windows(win32-x86-64 ${WIN64_NATIVES})
 
 get_filename_component(release ${BASE} DIRECTORY)
 file(MAKE_DIRECTORY ${release})
@@ -55,6 +96,7 @@ file(COPY_FILE ${POM} ${BASE}.pom ONLY_IF_DIFFERENT)
 set(DIR ${SOURCES})
 set(PATTERN *.java)
 set(OUT ${BASE}-sources.jar)
+set(LEGAL ${STAGE}/sources-legal)
 include(${CMAKE_CURRENT_LIST_DIR}/reproducible-jar.cmake)
 
 # Any doclint warning fails; no time stamps; the pages' words in English.
@@ -68,4 +110,5 @@ execute_process(COMMAND ${JAVADOC} -J-Duser.language=en -J-Duser.country=US -d $
 set(DIR ${pages})
 set(PATTERN *)
 set(OUT ${BASE}-javadoc.jar)
+set(LEGAL ${STAGE}/javadoc-legal)
 include(${CMAKE_CURRENT_LIST_DIR}/reproducible-jar.cmake)

@@ -11,7 +11,12 @@ extern "C" {
 #endif
 
 #define WINAPI
+/* On Windows the stand-in's DLL exports these under a module definition. */
+#ifdef _WIN32
+#define STANDIN_API
+#else
 #define STANDIN_API __attribute__((visibility("default")))
+#endif
 
 typedef int32_t BOOL;
 typedef uint8_t BYTE;

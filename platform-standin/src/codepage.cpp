@@ -1,6 +1,7 @@
 // The kernel's code page conversion, as far as the bridges use it. The ANSI
-// code page is Windows-1252 unless a test chooses Shift-JIS (932) or UTF-8
-// (65001); CP_UTF8 is always there as well.
+// code page is Windows-1252 unless a test chooses another: UTF-8 (65001) or
+// one of the code pages held by table (932, 936, 949, 950, 1250, 1251);
+// CP_UTF8 is always there as well.
 //
 // Windows-1252 as the platform has it: 0x00-0x7F and 0xA0-0xFF are the same
 // numbers in Unicode, 0x80-0x9F follow the published table. Its five undefined
@@ -9,17 +10,23 @@
 // platform's own conversion showed, so every byte is a character and every
 // byte string comes back unchanged. Other characters have no byte: each UTF-16
 // unit of one (each half of a surrogate pair too) becomes the default character.
-// Without WC_NO_BEST_FIT_CHARS a few of them take a look-alike instead, as on
-// the platform, so that a test shows whether a caller asked for exact text.
+// Without WC_NO_BEST_FIT_CHARS many take the look-alike of the platform's table
+// instead (A for A with macron, 8 for infinity), so that a test shows whether a
+// caller asked for exact text. Its characters go by the table above, without
+// a look-up, as fast as the platform's own.
 //
-// Shift-JIS, as much of it as the tests' texts need: ASCII, the half-width
-// katakana 0xA1-0xDF, and pairs of a lead byte (0x81-0x9F, 0xE0-0xFC) and a
-// trail byte (0x40-0x7E, 0x80-0xFC), of which the stand-in knows the hiragana,
-// the katakana, the Greek capitals, the middle dot and a few kanji. A pair it
-// does not know, a lead byte without its trail byte and any other byte form no
-// character; without MB_ERR_INVALID_CHARS each becomes U+30FB, the platform's
-// default for this code page. Umlauts have no bytes here; their best fit is
-// the bare letter.
+// The code pages held by table come whole from the platform's own table files
+// (tools/README.md): every character both ways, the look-alikes a conversion
+// without WC_NO_BEST_FIT_CHARS gives, the default characters and the lead
+// bytes. A lead byte followed by any byte but zero takes both: a pair that the
+// table lacks is one default character (U+30FB for 932, "?" for the others).
+// A lead byte at the end or before a zero is a default character of its own.
+// The bytes that a code page leaves undefined come as U+F8F0-U+F8FF (0xA0 and
+// 0xFD-0xFF of 932, 0xFF of 936, 949 and 950): characters, and back, but
+// under MB_ERR_INVALID_CHARS they form none, as the platform refuses them
+// (seen under Wine; tests/wine compares every character).
+// A unit whose bytes decode to another unit is a look-alike: without
+// WC_NO_BEST_FIT_CHARS it takes those bytes, with it the default character.
 //
 // UTF-8 in its standard form, one to four bytes a character. An overlong form,
 // an encoded surrogate or a stray byte forms no character and becomes U+FFFD.
@@ -27,18 +34,30 @@
 // WC_ERR_INVALID_CHARS and neither a default character nor the question
 // whether one was used: the call fails otherwise. A lone surrogate becomes
 // U+FFFD's bytes, or fails the call under WC_ERR_INVALID_CHARS.
+#include "codepage_tables.h"
 #include "state.h"
 
 #include <standin_control.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace standin {
 namespace {
 
 const UINT kWindows1252 = 1252;
-const UINT kShiftJis = 932;
+
+using tables::Table;
+
+const Table* tableOf(UINT codePage) {
+  for (size_t i = 0; i < tables::kTableCount; ++i) {
+    if (tables::kTables[i].id == codePage) return &tables::kTables[i];
+  }
+  return nullptr;
+}
 
 // Read without a lock, as a platform reads its own: GetACP costs a load.
 std::atomic<UINT>& ansi() {
@@ -48,7 +67,7 @@ std::atomic<UINT>& ansi() {
 
 UINT ansiCodePage() { return ansi().load(std::memory_order_relaxed); }
 
-bool known(UINT codePage) { return codePage == kWindows1252 || codePage == kShiftJis || codePage == CP_UTF8; }
+bool known(UINT codePage) { return codePage == CP_UTF8 || tableOf(codePage) != nullptr; }
 
 // The code page a call means, 0 for one the stand-in does not have.
 UINT resolve(UINT codePage) {
@@ -63,45 +82,6 @@ const WCHAR kHighHalf[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 0x98
 };
 
-struct BestFit {
-  WCHAR unit;
-  char byte;
-};
-
-// Look-alikes the platform gives when not told otherwise.
-const BestFit kBestFits1252[] = {
-    {0x221E, '8'},  // infinity
-    {0xFF02, '"'},  // fullwidth quotation mark
-    {0x2212, '-'},  // minus sign
-    {0x03A9, 'O'},  // capital omega
-};
-
-const BestFit kBestFitsShiftJis[] = {
-    {0x00E4, 'a'}, {0x00F6, 'o'}, {0x00FC, 'u'}, {0x00C4, 'A'}, {0x00D6, 'O'}, {0x00DC, 'U'},
-};
-
-// Runs of double-byte Shift-JIS characters whose units and pairs both count up.
-struct PairRun {
-  WCHAR firstUnit;
-  unsigned firstPair;
-  unsigned length;
-};
-
-const PairRun kPairRuns[] = {
-    {0x3041, 0x829F, 83},  // hiragana
-    {0x30A1, 0x8340, 63},  // katakana up to the gap at trail byte 0x7F
-    {0x30E0, 0x8380, 23},  // the rest of the katakana
-    {0x30FB, 0x8145, 1},   // middle dot
-    {0x0391, 0x839F, 17},  // Greek capitals up to rho
-    {0x03A3, 0x83B0, 7},   // sigma to omega
-    {0x5370, 0x88F3, 1},   // the kanji of the tests' texts
-    {0x5237, 0x8DFC, 1},
-    {0x65E5, 0x93FA, 1},
-    {0x672C, 0x967B, 1},
-    {0x8A9E, 0x8CEA, 1},
-};
-
-const WCHAR kShiftJisDefault = 0x30FB;
 const WCHAR kReplacement = 0xFFFD;
 
 WCHAR unitOf1252(unsigned char byte) { return byte >= 0x80 && byte < 0xA0 ? kHighHalf[byte - 0x80] : byte; }
@@ -115,43 +95,93 @@ int byteOf1252(WCHAR unit) {
   return -1;
 }
 
-bool isLeadByte(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool isTrailByte(unsigned b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
-WCHAR unitOfPair(unsigned pair) {
-  for (const PairRun& r : kPairRuns) {
-    if (pair >= r.firstPair && pair < r.firstPair + r.length) return static_cast<WCHAR>(r.firstUnit + pair - r.firstPair);
-  }
-  return 0;
-}
-
-unsigned pairOfUnit(WCHAR unit) {
-  for (const PairRun& r : kPairRuns) {
-    if (unit >= r.firstUnit && unit < r.firstUnit + r.length) return r.firstPair + (unit - r.firstUnit);
-  }
-  return 0;
-}
-
 // One character of platform text: the bytes it takes and its UTF-16 units;
-// no units when the bytes form no character.
+// no units when the bytes form no character. `undefined`: a character that
+// MB_ERR_INVALID_CHARS refuses.
 struct Character {
   int bytes;
   int units;
   WCHAR unit[2];
+  bool undefined;
 };
 
-Character decodeShiftJis(const unsigned char* p, int available) {
+bool isLead(const Table& t, unsigned b) { return t.rowOf != nullptr && t.rowOf[b] != 0; }
+
+// The unit of a code (a byte, or lead byte << 8 | trail byte), and whether it is one.
+WCHAR unitOfCode(const Table& t, unsigned code, bool* valid) {
+  WCHAR unit = t.unicodeDefault;
+  if (code < 0x100) {
+    unit = t.single[code];
+  } else {
+    const unsigned trail = code & 0xFF;
+    const unsigned width = t.lastTrail - t.firstTrail + 1u;
+    if (trail >= t.firstTrail && trail <= t.lastTrail) unit = t.rows[(t.rowOf[code >> 8] - 1u) * width + trail - t.firstTrail];
+  }
+  *valid = unit != t.unicodeDefault || code == t.defaultCode;
+  return unit;
+}
+
+Character decodeTable(const Table& t, const unsigned char* p, int available) {
   const unsigned b = p[0];
-  if (b < 0x80) return {1, 1, {static_cast<WCHAR>(b), 0}};
-  if (b >= 0xA1 && b <= 0xDF) return {1, 1, {static_cast<WCHAR>(0xFF61 + b - 0xA1), 0}};
-  if (!isLeadByte(b) || available < 2 || !isTrailByte(p[1])) return {1, 0, {0, 0}};
-  const WCHAR unit = unitOfPair(b << 8 | p[1]);
-  return {2, unit != 0 ? 1 : 0, {unit, 0}};
+  unsigned code = b;
+  int bytes = 1;
+  if (isLead(t, b)) {
+    if (available < 2 || p[1] == 0) return {1, 0, {0, 0}, false};
+    code = b << 8 | p[1];
+    bytes = 2;
+  }
+  bool valid;
+  const WCHAR unit = unitOfCode(t, code, &valid);
+  if (!valid) return {bytes, 0, {0, 0}, false};
+  return {bytes, 1, {unit, 0}, unit >= 0xF8F0 && unit <= 0xF8FF};
+}
+
+// For every unit the code that encodes it, kNoCode for none: the first code
+// that decodes to it, or what the table's way back says instead. Built on
+// first use, once for each code page.
+const uint16_t kNoCode = 0xFFFF;  // no code page here has 0xFF as a lead byte
+
+const uint16_t* encodings(const Table& t) {
+  struct Built {
+    std::once_flag once;
+    std::vector<uint16_t> codes;
+  };
+  static Built built[tables::kTableCount];
+  Built& b = built[&t - tables::kTables];
+  std::call_once(b.once, [&t, &b] {
+    b.codes.assign(0x10000, kNoCode);
+    for (unsigned code = 0; code < 0x10000; ++code) {
+      if (code < 0x100 ? isLead(t, code) : !isLead(t, code >> 8) || (code & 0xFF) == 0) continue;
+      bool valid;
+      const WCHAR unit = unitOfCode(t, code, &valid);
+      if (valid && b.codes[unit] == kNoCode) b.codes[unit] = static_cast<uint16_t>(code);
+    }
+    for (size_t i = 0; i < t.encodingCount; ++i) {
+      const uint32_t e = t.encodings[i];
+      b.codes[e >> 16] = (e & 0xFFFF) != 0 ? static_cast<uint16_t>(e & 0xFFFF) : kNoCode;
+    }
+  });
+  return b.codes.data();
+}
+
+// The bytes of a unit into `out`: their count, or -1 when the code page has
+// none for it, or only a look-alike and `bestFit` is false.
+int encodeTable(const Table& t, WCHAR unit, bool bestFit, unsigned char* out) {
+  const uint16_t code = encodings(t)[unit];
+  if (code == kNoCode) return -1;
+  if (!bestFit) {
+    bool valid;
+    if (unitOfCode(t, code, &valid) != unit || !valid) return -1;
+  }
+  if (code < 0x100) return out[0] = static_cast<unsigned char>(code), 1;
+  out[0] = static_cast<unsigned char>(code >> 8);
+  out[1] = static_cast<unsigned char>(code & 0xFF);
+  return 2;
 }
 
 Character decodeUtf8(const unsigned char* p, int available) {
   const unsigned b = p[0];
-  if (b < 0x80) return {1, 1, {static_cast<WCHAR>(b), 0}};
+  if (b < 0x80) return {1, 1, {static_cast<WCHAR>(b), 0}, false};
   int length;
   unsigned value;
   unsigned least;
@@ -162,31 +192,35 @@ Character decodeUtf8(const unsigned char* p, int available) {
   } else if (b >= 0xF0 && b <= 0xF4) {
     length = 4, value = b & 0x07, least = 0x10000;
   } else {
-    return {1, 0, {0, 0}};
+    return {1, 0, {0, 0}, false};
   }
   int n = 1;
   for (; n < length && n < available && (p[n] & 0xC0) == 0x80; ++n) value = value << 6 | (p[n] & 0x3Fu);
-  if (n < length) return {n, 0, {0, 0}};  // cut short: one character that is not
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) return {1, 0, {0, 0}};
-  if (value < 0x10000) return {length, 1, {static_cast<WCHAR>(value), 0}};
+  if (n < length) return {n, 0, {0, 0}, false};  // cut short: one character that is not
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) return {1, 0, {0, 0}, false};
+  if (value < 0x10000) return {length, 1, {static_cast<WCHAR>(value), 0}, false};
   value -= 0x10000;
-  return {length, 2, {static_cast<WCHAR>(0xD800 + (value >> 10)), static_cast<WCHAR>(0xDC00 + (value & 0x3FF))}};
+  return {length, 2, {static_cast<WCHAR>(0xD800 + (value >> 10)), static_cast<WCHAR>(0xDC00 + (value & 0x3FF))},
+          false};
 }
 
 Character decode(UINT codePage, const unsigned char* p, int available) {
-  if (codePage == kShiftJis) return decodeShiftJis(p, available);
   if (codePage == CP_UTF8) return decodeUtf8(p, available);
-  return {1, 1, {unitOf1252(p[0]), 0}};
+  if (codePage != kWindows1252) return decodeTable(*tableOf(codePage), p, available);
+  return {1, 1, {unitOf1252(p[0]), 0}, false};
 }
 
-WCHAR defaultUnit(UINT codePage) { return codePage == kShiftJis ? kShiftJisDefault : kReplacement; }
+WCHAR defaultUnit(UINT codePage) {
+  return codePage == CP_UTF8 || codePage == kWindows1252 ? kReplacement : tableOf(codePage)->unicodeDefault;
+}
 
-template <size_t N>
-int bestFitIn(const BestFit (&fits)[N], WCHAR unit) {
-  for (const BestFit& f : fits) {
-    if (f.unit == unit) return static_cast<unsigned char>(f.byte);
-  }
-  return -1;
+// Windows-1252's look-alike of a unit, from its table, or -1 for none: its
+// other characters take the faster way of the table above.
+int lookAlike1252(WCHAR unit) {
+  static const Table* const table = tableOf(kWindows1252);
+  const uint32_t* end = table->encodings + table->encodingCount;
+  const uint32_t* e = std::lower_bound(table->encodings, end, static_cast<uint32_t>(unit) << 16);
+  return e != end && (*e >> 16) == unit && (*e & 0xFF) != 0 ? static_cast<int>(*e & 0xFF) : -1;
 }
 
 // The bytes of the character at the head of `units` into `out`; answers their
@@ -213,20 +247,9 @@ int encode(UINT codePage, const WCHAR* units, int available, bool bestFit, unsig
     out[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
     return 3;
   }
-  int byte = -1;
-  if (codePage == kShiftJis) {
-    if (u < 0x80) byte = u;
-    if (u >= 0xFF61 && u <= 0xFF9F) byte = 0xA1 + (u - 0xFF61);
-    if (const unsigned pair = pairOfUnit(u)) {
-      out[0] = static_cast<unsigned char>(pair >> 8);
-      out[1] = static_cast<unsigned char>(pair & 0xFF);
-      return 2;
-    }
-    if (byte < 0 && bestFit) byte = bestFitIn(kBestFitsShiftJis, u);
-  } else {
-    byte = byteOf1252(u);
-    if (byte < 0 && bestFit) byte = bestFitIn(kBestFits1252, u);
-  }
+  if (codePage != kWindows1252) return encodeTable(*tableOf(codePage), u, bestFit, out);
+  int byte = byteOf1252(u);
+  if (byte < 0 && bestFit) byte = lookAlike1252(u);
   if (byte < 0) return -1;
   out[0] = static_cast<unsigned char>(byte);
   return 1;
@@ -320,12 +343,10 @@ BOOL WINAPI GetCPInfo(UINT CodePage, LPCPINFO lpCPInfo) {
   const UINT codePage = resolve(CodePage);
   if (codePage == 0 || lpCPInfo == nullptr || !successFlag("GetCPInfo")) return FALSE;
   std::memset(lpCPInfo, 0, sizeof *lpCPInfo);
-  lpCPInfo->MaxCharSize = codePage == CP_UTF8 ? 4 : codePage == kShiftJis ? 2 : 1;
-  lpCPInfo->DefaultChar[0] = '?';
-  if (codePage == kShiftJis) {
-    const BYTE leads[4] = {0x81, 0x9F, 0xE0, 0xFC};
-    std::memcpy(lpCPInfo->LeadByte, leads, sizeof leads);
-  }
+  const Table* t = tableOf(codePage);
+  lpCPInfo->MaxCharSize = codePage == CP_UTF8 ? 4 : t != nullptr ? t->maxCharSize : 1;
+  lpCPInfo->DefaultChar[0] = t != nullptr ? t->defaultByte : '?';
+  if (t != nullptr) std::memcpy(lpCPInfo->LeadByte, t->leadRanges, sizeof t->leadRanges);
   return TRUE;
 }
 
@@ -354,7 +375,7 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
   }
   for (int i = 0; i < length;) {
     Character c = decode(codePage, in + i, length - i);
-    if (c.units == 0) {
+    if (c.units == 0 || (strict && c.undefined)) {
       if (strict) return 0;
       c.units = 1;
       c.unit[0] = defaultUnit(codePage);
@@ -435,6 +456,8 @@ int standin_set_code_page(uint32_t code_page) {
   return 1;
 }
 
+uint32_t standin_code_page(void) { return ansiCodePage(); }
+
 int standin_switch_code_page(uint32_t code_page) {
   if (code_page == CP_ACP || !known(code_page)) return 0;
   const UINT from = ansiCodePage();
@@ -456,6 +479,18 @@ int standin_to_ansi(const uint16_t* units, int count, char* buffer, int size) {
     buffer[n] = '\0';
   }
   return static_cast<int>(text.size());
+}
+
+int standin_first_unheld(const uint16_t* units, int count) {
+  const UINT codePage = ansiCodePage();
+  const auto* wide = reinterpret_cast<const WCHAR*>(units);
+  for (int i = 0; i < count;) {
+    unsigned char bytes[4];
+    int used = 1;
+    if (encode(codePage, wide + i, count - i, false, bytes, &used) < 0) return i;
+    i += used;
+  }
+  return -1;
 }
 
 int standin_from_ansi(const char* text, uint16_t* units, int size) {

@@ -49,36 +49,40 @@ using namespace standin;
 extern "C" {
 
 HMODULE WINAPI LoadLibraryA(LPCSTR name) {
-  recordCall("LoadLibraryA", {address(name)}, name);
+  const Entered call("LoadLibraryA", {address(name)}, name);
+  if (call.forcedToFail()) return call.answer<HMODULE>(nullptr);
   Kernel& k = kernel();
   std::lock_guard<std::mutex> guard(k.lock);
-  if (name == nullptr || !sameNameIgnoringCase(name, "winspool.drv")) return nullptr;
-  if (k.mode == STANDIN_LOADER_CANNOT_LOAD) return nullptr;
+  if (name == nullptr || !sameNameIgnoringCase(name, "winspool.drv")) return call.answer<HMODULE>(nullptr);
+  if (k.mode == STANDIN_LOADER_CANNOT_LOAD) return call.answer<HMODULE>(nullptr);
   ++k.references;
-  return spoolerModule();
+  return call.answer(spoolerModule());
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
-  recordCall("GetProcAddress", {address(module), address(name)}, name);
+  const Entered call("GetProcAddress", {address(module), address(name)}, name);
+  if (call.forcedToFail()) return call.answer<FARPROC>(nullptr);
   Kernel& k = kernel();
   std::lock_guard<std::mutex> guard(k.lock);
-  if (module != spoolerModule() || k.references == 0 || name == nullptr) return nullptr;
+  if (module != spoolerModule() || k.references == 0 || name == nullptr) return call.answer<FARPROC>(nullptr);
   if (k.mode == STANDIN_LOADER_NO_DEFAULT_PRINTER_ENTRY || std::strcmp(name, "GetDefaultPrinterA") != 0) {
-    return nullptr;
+    return call.answer<FARPROC>(nullptr);
   }
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&spoolerGetDefaultPrinterA));
+  return call.answer(reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&spoolerGetDefaultPrinterA)));
 }
 
 BOOL WINAPI FreeLibrary(HMODULE module) {
-  recordCall("FreeLibrary", {address(module)});
+  const Entered call("FreeLibrary", {address(module)});
+  if (call.forcedToFail()) return call.answer(FALSE);
   Kernel& k = kernel();
   std::lock_guard<std::mutex> guard(k.lock);
-  if (module != spoolerModule() || k.references == 0) return FALSE;
+  if (module != spoolerModule() || k.references == 0) return call.answer(FALSE);
   --k.references;
-  return TRUE;
+  return call.answer(TRUE);
 }
 
 void standin_set_loader(int mode) {
+  if (mode < STANDIN_LOADER_NORMAL || mode > STANDIN_LOADER_NO_DEFAULT_PRINTER_ENTRY) return;
   Kernel& k = kernel();
   std::lock_guard<std::mutex> guard(k.lock);
   k.mode = mode;

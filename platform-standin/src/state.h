@@ -12,6 +12,40 @@ namespace standin {
 
 void recordCall(const char* function, std::initializer_list<uint64_t> arguments, const char* text = nullptr);
 
+// A platform call from its start: it enters the call log and the journal, runs
+// the hooks due on it (unlocked, before the call acts), and may be due to fail
+// whatever it would do. Hold no lock while making one.
+class Entered {
+ public:
+  Entered(const char* function, std::initializer_list<uint64_t> arguments, const char* text = nullptr);
+  Entered(const Entered&) = delete;
+  Entered& operator=(const Entered&) = delete;
+  bool forcedToFail() const { return forced_; }
+  // The journal keeps the answer; returns it.
+  template <class T>
+  T answer(T value) const {
+    note(wordOf(value));
+    return value;
+  }
+
+ private:
+  template <class T>
+  static int64_t wordOf(T* p) {
+    return static_cast<int64_t>(reinterpret_cast<intptr_t>(p));
+  }
+  template <class T>
+  static int64_t wordOf(T value) {
+    return static_cast<int64_t>(value);
+  }
+  void note(int64_t answer) const;
+  uint64_t sequence_ = 0;
+  bool forced_ = false;
+};
+
+// Tells the test's reporter, if one is set, what a call did (STANDIN_REPORT_*).
+// Call without holding any lock.
+void report(int kind, const char* function, uint32_t handle, const char* printer);
+
 // The code page questions, which a platform answers from a table: the log only
 // counts them, without its lock, so that they cost about what they cost there.
 enum class Question { GetACP, GetCPInfo };
@@ -44,6 +78,12 @@ uint32_t numberFromHandle(Handle h) {
 // length in UTF-16 units (a byte that forms no character counts as one).
 size_t wholeCharactersWithin(const std::string& text, size_t room);
 size_t utf16Length(const std::string& text);
+
+// Names as the platform compares printer names and window classes: without
+// regard to case, in the current code page.
+std::u16string foldedName(const std::string& name);
+std::u16string foldedName(const std::string& name, UINT codePage);
+bool sameName(const std::string& a, const std::string& b);
 
 // Platform text between a code page and UTF-16, as the platform converts it
 // (look-alikes and the default character), without the call log.

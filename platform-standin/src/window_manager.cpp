@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,12 +14,22 @@
 namespace standin {
 namespace {
 
+// A test's answer and what it captures: a running send holds it until it
+// returns, so a reset or a new answer never frees it under that send.
+struct AnswerBox {
+  standin_window_answer answer;
+  void* context;
+  standin_release release;
+  ~AnswerBox() {
+    if (release != nullptr) release(context);
+  }
+};
+
 struct Window {
   uint32_t handle;
   std::string className;
   std::string text;
-  standin_window_answer answer = nullptr;
-  void* answerContext = nullptr;
+  std::shared_ptr<AnswerBox> answer;
   bool otherProcess = false;
 };
 
@@ -62,12 +73,46 @@ Window* windowOf(WindowManager& w, uint32_t handle) {
 Window* windowOf(WindowManager& w, HWND hWnd) { return fits32(hWnd) ? windowOf(w, numberFromHandle(hWnd)) : nullptr; }
 
 bool matches(const char* wanted, const std::string& actual) { return wanted == nullptr || actual == wanted; }
+bool classMatches(const char* wanted, const std::string& actual) {
+  return wanted == nullptr || sameName(wanted, actual);
+}
+
+const UINT kSetText = 0x000C;
+const UINT kGetText = 0x000D;
+const UINT kGetTextLength = 0x000E;
+const UINT kClose = 0x0010;
 
 struct Answer {
   uint32_t handle;
-  standin_window_answer answer;
-  void* context;
+  std::shared_ptr<AnswerBox> answer;
 };
+
+// What a window without an answer of the test's does, as the platform's
+// default window procedure: its lParam is never read, so WM_GETTEXT and
+// WM_SETTEXT answer 0 and touch no memory.
+LRESULT defaultAnswer(uint32_t handle, UINT msg) {
+  WindowManager& w = windowManager();
+  std::shared_ptr<AnswerBox> gone;  // released after the lock
+  std::lock_guard<std::mutex> guard(w.lock);
+  Window* window = windowOf(w, handle);
+  if (window == nullptr) return 0;
+  if (msg == kGetTextLength) return static_cast<LRESULT>(window->text.size());
+  if (msg == kClose) {
+    gone = std::move(window->answer);
+    w.windows.erase(w.windows.begin() + (window - w.windows.data()));
+  }
+  return 0;
+}
+
+LRESULT dispatch(const std::vector<Answer>& answers, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  for (const Answer& a : answers) {
+    result = a.answer != nullptr ? a.answer->answer(a.handle, msg, static_cast<uint32_t>(wParam),
+                                                    static_cast<int32_t>(lParam), a.answer->context)
+                                 : defaultAnswer(a.handle, msg);
+  }
+  return result;
+}
 
 uint64_t bits(int32_t value) { return static_cast<uint32_t>(value); }
 
@@ -75,8 +120,9 @@ uint64_t bits(int32_t value) { return static_cast<uint32_t>(value); }
 
 void resetWindowManager() {
   WindowManager& w = windowManager();
+  std::vector<Window> gone;  // their answers are released after the lock
   std::lock_guard<std::mutex> guard(w.lock);
-  w.windows.clear();
+  gone.swap(w.windows);
   w.posted.clear();
   w.nextHandle = kFirstWindow;
 }
@@ -97,24 +143,26 @@ using namespace standin;
 extern "C" {
 
 HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName) {
-  recordCall("FindWindowA", {address(lpClassName), address(lpWindowName)}, lpClassName);
+  const Entered call("FindWindowA", {address(lpClassName), address(lpWindowName)}, lpClassName);
+  if (call.forcedToFail()) return call.answer<HWND>(nullptr);
   WindowManager& w = windowManager();
   std::lock_guard<std::mutex> guard(w.lock);
   for (const Window& window : w.windows) {
-    if (matches(lpClassName, window.className) && matches(lpWindowName, window.text)) {
-      return handleFromNumber<HWND>(window.handle);
+    if (classMatches(lpClassName, window.className) && matches(lpWindowName, window.text)) {
+      return call.answer(handleFromNumber<HWND>(window.handle));
     }
   }
-  return nullptr;
+  return call.answer<HWND>(nullptr);
 }
 
 int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
-  recordCall("GetWindowTextA", {address(hWnd), address(lpString), bits(nMaxCount)});
+  const Entered call("GetWindowTextA", {address(hWnd), address(lpString), bits(nMaxCount)});
+  if (call.forcedToFail()) return call.answer(0);
   WindowManager& w = windowManager();
   std::lock_guard<std::mutex> guard(w.lock);
   const Window* window = windowOf(w, hWnd);
   // No window, no room: the buffer is left exactly as it was.
-  if (window == nullptr || lpString == nullptr || nMaxCount <= 0) return 0;
+  if (window == nullptr || lpString == nullptr || nMaxCount <= 0) return call.answer(0);
   const size_t room = static_cast<size_t>(nMaxCount) - 1;
   if (window->otherProcess && window->text.size() > room) {
     // The text comes converted into all nMaxCount bytes, whole characters as
@@ -122,37 +170,35 @@ int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
     // counts up to the first zero, whatever the caller's buffer held there.
     std::memcpy(lpString, window->text.data(), wholeCharactersWithin(window->text, room + 1));
     lpString[room] = '\0';
-    return static_cast<int>(std::strlen(lpString));
+    return call.answer(static_cast<int>(std::strlen(lpString)));
   }
   const size_t n = window->text.size() < room ? window->text.size() : room;
   std::memcpy(lpString, window->text.data(), n);
   lpString[n] = '\0';
-  return static_cast<int>(n);
+  return call.answer(static_cast<int>(n));
 }
 
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  recordCall("SendMessageA", {address(hWnd), Msg, wParam, bits(lParam)});
+  const Entered call("SendMessageA", {address(hWnd), Msg, wParam, bits(lParam)});
   std::vector<Answer> answers;
   {
     WindowManager& w = windowManager();
     std::lock_guard<std::mutex> guard(w.lock);
     if (address(hWnd) == kBroadcast) {
-      for (const Window& window : w.windows) answers.push_back({window.handle, window.answer, window.answerContext});
+      for (const Window& window : w.windows) answers.push_back({window.handle, window.answer});
     } else if (const Window* window = windowOf(w, hWnd)) {
-      answers.push_back({window->handle, window->answer, window->answerContext});
+      answers.push_back({window->handle, window->answer});
     }
   }
   // Unlocked, so that an answer may use the control API.
-  LRESULT result = 0;
-  for (const Answer& a : answers) {
-    if (a.answer != nullptr) result = a.answer(a.handle, Msg, wParam, lParam, a.context);
-  }
+  const LRESULT result = dispatch(answers, Msg, wParam, lParam);
   // A broadcast reaches every window, but its answer is 0.
-  return address(hWnd) == kBroadcast ? 0 : result;
+  return call.answer(address(hWnd) == kBroadcast ? 0 : result);
 }
 
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  recordCall("PostMessageA", {address(hWnd), Msg, wParam, bits(lParam)});
+  const Entered call("PostMessageA", {address(hWnd), Msg, wParam, bits(lParam)});
+  if (call.forcedToFail()) return call.answer(FALSE);
   WindowManager& w = windowManager();
   std::lock_guard<std::mutex> guard(w.lock);
   std::vector<uint32_t> targets;
@@ -163,12 +209,12 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   } else if (const Window* window = windowOf(w, hWnd)) {
     targets.push_back(window->handle);
   } else {
-    return FALSE;
+    return call.answer(FALSE);
   }
   const BOOL answer = successFlag("PostMessageA");
-  if (!answer) return FALSE;
+  if (!answer) return call.answer(FALSE);
   for (uint32_t target : targets) w.posted.push_back({target, Msg, wParam, lParam});
-  return answer;
+  return call.answer(answer);
 }
 
 // --- control ---
@@ -179,7 +225,7 @@ uint32_t standin_add_window(const char* class_name, const char* text) {
   std::lock_guard<std::mutex> guard(w.lock);
   const uint32_t handle = w.nextHandle;
   w.nextHandle += kWindowStep;
-  w.windows.push_back({handle, class_name, text ? text : "", nullptr, nullptr, false});
+  w.windows.push_back({handle, class_name, text ? text : "", nullptr, false});
   return handle;
 }
 
@@ -203,21 +249,49 @@ int standin_set_window_text(uint32_t hwnd, const char* text) {
 
 int standin_destroy_window(uint32_t hwnd) {
   WindowManager& w = windowManager();
+  std::shared_ptr<AnswerBox> gone;  // released after the lock
   std::lock_guard<std::mutex> guard(w.lock);
   Window* window = windowOf(w, hwnd);
   if (window == nullptr) return 0;
+  gone = std::move(window->answer);
   w.windows.erase(w.windows.begin() + (window - w.windows.data()));
   return 1;
 }
 
 int standin_set_window_answer(uint32_t hwnd, standin_window_answer answer, void* context) {
+  return standin_set_window_answer_owned(hwnd, answer, context, nullptr);
+}
+
+int standin_set_window_answer_owned(uint32_t hwnd, standin_window_answer answer, void* context,
+                                    standin_release release) {
+  WindowManager& w = windowManager();
+  std::shared_ptr<AnswerBox> next;
+  {
+    std::lock_guard<std::mutex> guard(w.lock);
+    Window* window = windowOf(w, hwnd);
+    if (window == nullptr) return 0;
+    if (answer != nullptr) next.reset(new AnswerBox{answer, context, release});
+    next.swap(window->answer);
+  }
+  // The answer replaced goes with `next`, here, unless a running send still holds it.
+  return 1;
+}
+
+int32_t standin_deliver(uint32_t hwnd, uint32_t msg, uint32_t wparam, int32_t lparam, int* found) {
+  std::vector<Answer> answers;
+  {
+    WindowManager& w = windowManager();
+    std::lock_guard<std::mutex> guard(w.lock);
+    if (const Window* window = windowOf(w, hwnd)) answers.push_back({window->handle, window->answer});
+  }
+  if (found != nullptr) *found = !answers.empty();
+  return static_cast<int32_t>(dispatch(answers, msg, wparam, lparam));
+}
+
+int standin_window_exists(uint32_t hwnd) {
   WindowManager& w = windowManager();
   std::lock_guard<std::mutex> guard(w.lock);
-  Window* window = windowOf(w, hwnd);
-  if (window == nullptr) return 0;
-  window->answer = answer;
-  window->answerContext = answer ? context : nullptr;
-  return 1;
+  return windowOf(w, hwnd) != nullptr;
 }
 
 int standin_take_posted(uint32_t* hwnd, uint32_t* msg, uint32_t* wparam, int32_t* lparam) {

@@ -47,10 +47,17 @@ class Name {
   const char* chars_;
 };
 
+// Never a null pointer, which an empty vector may give.
+jstring javaUnits(JNIEnv* env, const std::vector<uint16_t>& units) {
+  static const jchar kNone = 0;
+  return env->NewString(units.empty() ? &kNone : reinterpret_cast<const jchar*>(units.data()),
+                        static_cast<jsize>(units.size()));
+}
+
 jstring javaText(JNIEnv* env, const char* text) {
   std::vector<uint16_t> units(static_cast<size_t>(standin_from_ansi(text, nullptr, 0)));
   standin_from_ansi(text, units.data(), static_cast<int>(units.size()));
-  return env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
+  return javaUnits(env, units);
 }
 
 // Text that a sized getter copies out (length first, -1 for none); null for none.
@@ -64,7 +71,8 @@ jstring fetchedText(JNIEnv* env, Getter get) {
 }
 
 // What a stand-in callback needs to reach Java: the JVM and the object that
-// Control's static dispatch methods take.
+// Control's static dispatch methods take. The stand-in frees it through
+// releaseUpcall once nothing can call it any more.
 struct Upcall {
   JavaVM* vm;
   jobject target;
@@ -91,20 +99,40 @@ class UpcallEnv {
   bool attached_ = false;
 };
 
+// A local reference, deleted when it goes.
+template <class T>
+class Local {
+ public:
+  Local(JNIEnv* env, T ref) : env_(env), ref_(ref) {}
+  ~Local() {
+    if (ref_ != nullptr) env_->DeleteLocalRef(ref_);
+  }
+  Local(const Local&) = delete;
+  Local& operator=(const Local&) = delete;
+  T get() const { return ref_; }
+
+ private:
+  JNIEnv* env_;
+  T ref_;
+};
+
 jclass controlClass(JNIEnv* env) { return env->FindClass("io/bridges/testkit/Control"); }
+
+// The Java side catches what the test's function throws; anything left is the JVM's own.
+void clearPending(JNIEnv* env) {
+  if (env->ExceptionCheck()) env->ExceptionClear();
+}
 
 int32_t answerInJava(uint32_t hwnd, uint32_t msg, uint32_t wparam, int32_t lparam, void* context) {
   const Upcall* upcall = static_cast<const Upcall*>(context);
   UpcallEnv scope(upcall->vm);
   JNIEnv* env = scope.get();
   if (env == nullptr) return 0;
-  jclass control = controlClass(env);
-  jmethodID answer = env->GetStaticMethodID(control, "answer", "(Ljava/lang/Object;IIII)I");
-  const jint result = env->CallStaticIntMethod(control, answer, upcall->target, static_cast<jint>(hwnd),
+  const Local<jclass> control(env, controlClass(env));
+  jmethodID answer = env->GetStaticMethodID(control.get(), "answer", "(Ljava/lang/Object;IIII)I");
+  const jint result = env->CallStaticIntMethod(control.get(), answer, upcall->target, static_cast<jint>(hwnd),
                                                static_cast<jint>(msg), static_cast<jint>(wparam), lparam);
-  // The Java side catches what the test's function throws; anything left is the JVM's own.
-  if (env->ExceptionCheck()) env->ExceptionClear();
-  env->DeleteLocalRef(control);
+  clearPending(env);
   return result;
 }
 
@@ -113,21 +141,79 @@ void runInJava(void* context) {
   UpcallEnv scope(upcall->vm);
   JNIEnv* env = scope.get();
   if (env == nullptr) return;
-  jclass control = controlClass(env);
-  jmethodID run = env->GetStaticMethodID(control, "run", "(Ljava/lang/Object;)V");
-  env->CallStaticVoidMethod(control, run, upcall->target);
-  if (env->ExceptionCheck()) env->ExceptionClear();
-  env->DeleteLocalRef(control);
+  const Local<jclass> control(env, controlClass(env));
+  jmethodID run = env->GetStaticMethodID(control.get(), "run", "(Ljava/lang/Object;)V");
+  env->CallStaticVoidMethod(control.get(), run, upcall->target);
+  clearPending(env);
 }
 
-jlong newUpcall(JNIEnv* env, jobject target) {
+jstring javaTextOrNull(JNIEnv* env, const char* text) { return text == nullptr ? nullptr : javaText(env, text); }
+
+int callHookInJava(void* context, const standin_call* call) {
+  const Upcall* upcall = static_cast<const Upcall*>(context);
+  UpcallEnv scope(upcall->vm);
+  JNIEnv* env = scope.get();
+  if (env == nullptr) return 1;
+  const Local<jclass> control(env, controlClass(env));
+  jmethodID onCall = env->GetStaticMethodID(control.get(), "onCall", "(Ljava/lang/Object;JI[JLjava/lang/String;)Z");
+  jlong values[STANDIN_MAX_ARGUMENTS];
+  for (int i = 0; i < call->argument_count; ++i) values[i] = static_cast<jlong>(call->arguments[i]);
+  const Local<jlongArray> arguments(env, env->NewLongArray(call->argument_count));
+  if (arguments.get() == nullptr) {
+    clearPending(env);
+    return 1;
+  }
+  env->SetLongArrayRegion(arguments.get(), 0, call->argument_count, values);
+  const Local<jstring> text(env, javaTextOrNull(env, call->text));
+  const jboolean keep = env->CallStaticBooleanMethod(control.get(), onCall, upcall->target,
+                                                     static_cast<jlong>(call->sequence), call->number,
+                                                     arguments.get(), text.get());
+  clearPending(env);
+  return keep;
+}
+
+void reportInJava(void* context, int kind, const char* function, uint32_t handle, const char* printer) {
+  UpcallEnv scope(static_cast<JavaVM*>(context));
+  JNIEnv* env = scope.get();
+  if (env == nullptr) return;
+  const Local<jclass> control(env, controlClass(env));
+  jmethodID report = env->GetStaticMethodID(control.get(), "report", "(ILjava/lang/String;ILjava/lang/String;)V");
+  const Local<jstring> name(env, env->NewStringUTF(function));
+  const Local<jstring> on(env, javaTextOrNull(env, printer));
+  env->CallStaticVoidMethod(control.get(), report, kind, name.get(), static_cast<jint>(handle), on.get());
+  clearPending(env);
+}
+
+void releaseUpcall(void* context) {
+  Upcall* upcall = static_cast<Upcall*>(context);
+  {
+    UpcallEnv scope(upcall->vm);
+    if (scope.get() != nullptr) scope.get()->DeleteGlobalRef(upcall->target);
+  }
+  delete upcall;
+}
+
+Upcall* newUpcall(JNIEnv* env, jobject target) {
   JavaVM* vm = nullptr;
-  if (env->GetJavaVM(&vm) != JNI_OK) return 0;
-  auto* upcall = new Upcall{vm, env->NewGlobalRef(target)};
-  return static_cast<jlong>(reinterpret_cast<uintptr_t>(upcall));
+  if (env->GetJavaVM(&vm) != JNI_OK) return nullptr;
+  return new Upcall{vm, env->NewGlobalRef(target)};
 }
 
-Upcall* upcallOf(jlong context) { return reinterpret_cast<Upcall*>(static_cast<uintptr_t>(context)); }
+// Owns a new upcall until the stand-in takes it.
+class NewUpcall {
+ public:
+  NewUpcall(JNIEnv* env, jobject target) : upcall_(target != nullptr ? newUpcall(env, target) : nullptr) {}
+  ~NewUpcall() {
+    if (upcall_ != nullptr) releaseUpcall(upcall_);
+  }
+  NewUpcall(const NewUpcall&) = delete;
+  NewUpcall& operator=(const NewUpcall&) = delete;
+  Upcall* get() const { return upcall_; }
+  void handedOver() { upcall_ = nullptr; }
+
+ private:
+  Upcall* upcall_;
+};
 
 }  // namespace
 
@@ -140,6 +226,19 @@ CONTROL(void, reset)(JNIEnv*, jclass) { standin_reset(); }
 CONTROL(jboolean, switchCodePage)(JNIEnv*, jclass, jint codePage) {
   return standin_switch_code_page(static_cast<uint32_t>(codePage)) != 0;
 }
+
+CONTROL(jint, codePage)(JNIEnv*, jclass) { return static_cast<jint>(standin_code_page()); }
+
+// Where a text stops fitting the current code page exactly, -1 when it fits.
+CONTROL(jint, firstUnheld)(JNIEnv* env, jclass, jstring text) {
+  const jsize length = env->GetStringLength(text);
+  std::vector<uint16_t> units(static_cast<size_t>(length));
+  env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(units.data()));
+  return standin_first_unheld(units.data(), length);
+}
+
+// The text as the current code page shows it, look-alikes and default characters in.
+CONTROL(jstring, asCodePageHolds)(JNIEnv* env, jclass, jstring text) { return javaText(env, Ansi(env, text).get()); }
 
 CONTROL(void, addPrinter)(JNIEnv* env, jclass, jstring name, jint status) {
   standin_add_printer(Ansi(env, name).get(), static_cast<uint32_t>(status));
@@ -251,31 +350,152 @@ CONTROL(jboolean, destroyWindow)(JNIEnv*, jclass, jint hwnd) {
   return standin_destroy_window(static_cast<uint32_t>(hwnd)) != 0;
 }
 
-// Returns the context to free once the stand-in can no longer call it (0 for
-// no answer), or -1 when the handle names no window.
-CONTROL(jlong, setWindowAnswer)(JNIEnv* env, jclass, jint hwnd, jobject answer) {
-  const jlong context = answer != nullptr ? newUpcall(env, answer) : 0;
-  const int set = standin_set_window_answer(static_cast<uint32_t>(hwnd), context != 0 ? answerInJava : nullptr,
-                                            upcallOf(context));
-  if (set) return context;
-  if (context != 0) {
-    env->DeleteGlobalRef(upcallOf(context)->target);
-    delete upcallOf(context);
+// false when the handle names no window.
+CONTROL(jboolean, setWindowAnswer)(JNIEnv* env, jclass, jint hwnd, jobject answer) {
+  NewUpcall upcall(env, answer);
+  const int set = standin_set_window_answer_owned(static_cast<uint32_t>(hwnd), answer != nullptr ? answerInJava : nullptr,
+                                                  upcall.get(), answer != nullptr ? releaseUpcall : nullptr);
+  if (set) upcall.handedOver();
+  return set != 0;
+}
+
+CONTROL(void, setBetweenCallsHook)(JNIEnv* env, jclass, jobject change) {
+  NewUpcall upcall(env, change);
+  standin_set_between_calls_hook_owned(change != nullptr ? runInJava : nullptr, upcall.get(),
+                                       change != nullptr ? releaseUpcall : nullptr);
+  if (change != nullptr) upcall.handedOver();
+}
+
+CONTROL(jboolean, addCallHook)(JNIEnv* env, jclass, jstring function, jint nth, jobject hook) {
+  NewUpcall upcall(env, hook);
+  const int added = standin_add_call_hook(Name(env, function).get(), nth, callHookInJava, upcall.get(), releaseUpcall);
+  if (added) upcall.handedOver();
+  return added != 0;
+}
+
+CONTROL(void, installReporter)(JNIEnv* env, jclass) {
+  JavaVM* vm = nullptr;
+  if (env->GetJavaVM(&vm) == JNI_OK) standin_set_reporter(reportInJava, vm);
+}
+
+CONTROL(void, removeReporter)(JNIEnv*, jclass) { standin_set_reporter(nullptr, nullptr); }
+
+CONTROL(void, setHeld)(JNIEnv*, jclass, jboolean held) { standin_set_held(held); }
+
+CONTROL(void, keepJournal)(JNIEnv*, jclass, jboolean on) { standin_keep_journal(on); }
+
+// The first call made while no test held the platform: {function, thread}, or null.
+CONTROL(jobjectArray, takeUnheldCall)(JNIEnv* env, jclass) {
+  char function[64], thread[64];
+  if (!standin_take_unheld_call(function, sizeof function, thread, sizeof thread)) return nullptr;
+  const Local<jclass> stringClass(env, env->FindClass("java/lang/String"));
+  jobjectArray pair = env->NewObjectArray(2, stringClass.get(), nullptr);
+  if (pair == nullptr) return nullptr;
+  const Local<jstring> f(env, env->NewStringUTF(function));
+  const Local<jstring> t(env, env->NewStringUTF(thread));
+  env->SetObjectArrayElement(pair, 0, f.get());
+  env->SetObjectArrayElement(pair, 1, t.get());
+  return pair;
+}
+
+CONTROL(jobjectArray, functionNames)(JNIEnv* env, jclass) {
+  const int count = standin_function_count();
+  const Local<jclass> stringClass(env, env->FindClass("java/lang/String"));
+  jobjectArray names = env->NewObjectArray(count, stringClass.get(), nullptr);
+  for (int i = 0; names != nullptr && i < count; ++i) {
+    const Local<jstring> name(env, env->NewStringUTF(standin_function_name(i)));
+    env->SetObjectArrayElement(names, i, name.get());
   }
-  return -1;
+  return names;
 }
 
-CONTROL(jlong, setBetweenCallsHook)(JNIEnv* env, jclass, jobject change) {
-  const jlong context = change != nullptr ? newUpcall(env, change) : 0;
-  standin_set_between_calls_hook(context != 0 ? runInJava : nullptr, upcallOf(context));
-  return context;
+CONTROL(jboolean, canFail)(JNIEnv* env, jclass, jstring function) {
+  return standin_function_can_fail(Name(env, function).get()) != 0;
 }
 
-CONTROL(void, freeUpcall)(JNIEnv* env, jclass, jlong context) {
-  Upcall* upcall = upcallOf(context);
-  if (upcall == nullptr) return;
-  env->DeleteGlobalRef(upcall->target);
-  delete upcall;
+CONTROL(jboolean, canBeForced)(JNIEnv* env, jclass, jstring function) {
+  return standin_function_can_be_forced(Name(env, function).get()) != 0;
+}
+
+CONTROL(void, forceNextFailures)(JNIEnv* env, jclass, jstring function, jint count) {
+  standin_force_next_failures(Name(env, function).get(), count);
+}
+
+CONTROL(jint, failuresDue)(JNIEnv* env, jclass, jstring function) {
+  return standin_failures_due(Name(env, function).get());
+}
+
+CONTROL(jint, scriptedAnswers)(JNIEnv* env, jclass, jstring function) {
+  return standin_scripted_answers(Name(env, function).get());
+}
+
+CONTROL(jint, printerKnown)(JNIEnv* env, jclass, jstring name) {
+  return standin_printer_known(Ansi(env, name).get());
+}
+
+// Existing printers first, then removed ones, each by the name it was added under.
+CONTROL(jobjectArray, printerNames)(JNIEnv* env, jclass) {
+  std::vector<char> all(static_cast<size_t>(standin_printer_names(nullptr, 0)));
+  standin_printer_names(all.data(), static_cast<int>(all.size()));
+  std::vector<std::string> names;
+  for (size_t at = 0; at < all.size(); at += names.back().size() + 1) names.emplace_back(all.data() + at);
+  const Local<jclass> stringClass(env, env->FindClass("java/lang/String"));
+  jobjectArray array = env->NewObjectArray(static_cast<jsize>(names.size()), stringClass.get(), nullptr);
+  for (size_t i = 0; array != nullptr && i < names.size(); ++i) {
+    const Local<jstring> name(env, javaText(env, names[i].c_str()));
+    env->SetObjectArrayElement(array, static_cast<jsize>(i), name.get());
+  }
+  return array;
+}
+
+CONTROL(jstring, handlePrinter)(JNIEnv* env, jclass, jint handle) {
+  return fetchedText(env, [&](char* buffer, int size) {
+    return standin_handle_printer(static_cast<uint32_t>(handle), buffer, size, nullptr);
+  });
+}
+
+// The window's answer, or Long.MIN_VALUE when the handle names no window.
+CONTROL(jlong, deliver)(JNIEnv*, jclass, jint hwnd, jint message, jint wParam, jint lParam) {
+  int found = 0;
+  const int32_t answer = standin_deliver(static_cast<uint32_t>(hwnd), static_cast<uint32_t>(message),
+                                         static_cast<uint32_t>(wParam), lParam, &found);
+  return found ? static_cast<jlong>(answer) : INT64_MIN;
+}
+
+CONTROL(jboolean, windowExists)(JNIEnv*, jclass, jint hwnd) {
+  return standin_window_exists(static_cast<uint32_t>(hwnd)) != 0;
+}
+
+CONTROL(jlong, journalFirst)(JNIEnv*, jclass) { return static_cast<jlong>(standin_journal_first()); }
+
+CONTROL(jlong, journalLost)(JNIEnv*, jclass) { return static_cast<jlong>(standin_journal_lost()); }
+
+// One call of the journal: {function, long[] values, text or null}, or null
+// when it is not kept. values: number, answer known (0 or 1), answer, then
+// the arguments.
+CONTROL(jobjectArray, journalEntry)(JNIEnv* env, jclass, jlong sequence) {
+  standin_journal_record record{};
+  const int length = standin_journal_entry(static_cast<uint64_t>(sequence), &record, nullptr, 0);
+  if (length == -2) return nullptr;
+  std::vector<uint16_t> units(length > 0 ? static_cast<size_t>(length) : 0);
+  standin_journal_entry(static_cast<uint64_t>(sequence), &record, units.data(), static_cast<int>(units.size()));
+  jlong values[3 + STANDIN_MAX_ARGUMENTS];
+  values[0] = record.number;
+  values[1] = record.has_answer;
+  values[2] = record.answer;
+  for (int i = 0; i < record.argument_count; ++i) values[3 + i] = static_cast<jlong>(record.arguments[i]);
+  const Local<jclass> objectClass(env, env->FindClass("java/lang/Object"));
+  jobjectArray entry = env->NewObjectArray(3, objectClass.get(), nullptr);
+  if (entry == nullptr) return nullptr;
+  const Local<jstring> function(env, env->NewStringUTF(record.function));
+  const Local<jlongArray> numbers(env, env->NewLongArray(3 + record.argument_count));
+  if (numbers.get() == nullptr) return nullptr;
+  env->SetLongArrayRegion(numbers.get(), 0, 3 + record.argument_count, values);
+  const Local<jstring> text(env, length >= 0 ? javaUnits(env, units) : nullptr);
+  env->SetObjectArrayElement(entry, 0, function.get());
+  env->SetObjectArrayElement(entry, 1, numbers.get());
+  env->SetObjectArrayElement(entry, 2, text.get());
+  return entry;
 }
 
 // Takes the oldest posted message into four ints; false when none is queued.

@@ -1,11 +1,15 @@
 import java.io.DataInputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Paths;
+import java.security.MessageDigest;
+import java.security.NoSuchAlgorithmException;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Enumeration;
+import java.util.HexFormat;
 import java.util.List;
 import java.util.jar.Attributes;
 import java.util.jar.JarEntry;
@@ -13,11 +17,20 @@ import java.util.jar.JarFile;
 
 /**
  * Checks the jar that ships: every class file loads in a Java 8 JVM (major version 52), the
- * manifest names the module and the version, and the DLLs in it are those of the release folder.
+ * manifest names the module and the version, the DLLs in it are those of the release folder, and
+ * its natives.list names exactly those, each with its own size and SHA-256.
  * Run as: java CheckReleaseJar.java JAR VERSION DLL...
  */
 public class CheckReleaseJar {
   static final int JAVA_8 = 52;
+
+  static String sha256(byte[] bytes) {
+    try {
+      return HexFormat.of().formatHex(MessageDigest.getInstance("SHA-256").digest(bytes));
+    } catch (NoSuchAlgorithmException e) {
+      throw new AssertionError(e);
+    }
+  }
 
   public static void main(String[] args) throws IOException {
     List<String> faults = new ArrayList<>();
@@ -49,6 +62,23 @@ public class CheckReleaseJar {
         String value = manifest.getValue(attribute[0]);
         if (!attribute[1].equals(value)) faults.add("manifest " + attribute[0] + ": " + value + ", not " + attribute[1]);
       }
+      List<String> listed = new ArrayList<>();
+      JarEntry list = jar.getJarEntry("META-INF/native/win32-x86/natives.list");
+      if (list == null) {
+        faults.add("no META-INF/native/win32-x86/natives.list");
+      } else {
+        try (InputStream in = jar.getInputStream(list)) {
+          for (String line : new String(in.readAllBytes(), StandardCharsets.UTF_8).split("\n")) {
+            if (!line.startsWith("#") && !line.isEmpty()) listed.add(line);
+          }
+        }
+      }
+      List<String> expectedList = new ArrayList<>();
+      for (int i = 2; i < args.length; i++) {
+        byte[] dll = Files.readAllBytes(Paths.get(args[i]));
+        expectedList.add(Paths.get(args[i]).getFileName() + " " + dll.length + " " + sha256(dll));
+      }
+      if (list != null && !listed.equals(expectedList)) faults.add("natives.list lists " + listed + ", not " + expectedList);
       for (int i = 2; i < args.length; i++) {
         String name = "META-INF/native/win32-x86/" + Paths.get(args[i]).getFileName();
         JarEntry entry = jar.getJarEntry(name);

@@ -329,7 +329,8 @@ void PrintTo(const Lookup& l, std::ostream* os) { *os << '"' << l.className << '
 
 class FindWindowByClass : public KorrinTest, public ::testing::WithParamInterface<Lookup> {
  protected:
-  // Classes and texts chosen so that a search by text, or by class and text, finds another window or none.
+  // Classes and texts chosen so that a search by text, or by class and text, finds another window or none;
+  // classes compare without regard to case, so "main" finds the first window of "Main".
   void SetUp() override {
     KorrinTest::SetUp();
     const char* const made[][2] = {{"Main", "Some title"}, {"", "nameless class"}, {"Tool", ""},
@@ -353,7 +354,8 @@ TEST_P(FindWindowByClass, FindsTheFirstWindowOfTheClassWhateverItsText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, FindWindowByClass,
-                         ::testing::Values(Lookup{"Main", 0}, Lookup{"", 1}, Lookup{"Tool", 2}, Lookup{"main", 3},
+                         ::testing::Values(Lookup{"Main", 0}, Lookup{"", 1}, Lookup{"Tool", 2}, Lookup{"main", 0},
+                                           Lookup{"TOOL", 2},
                                            Lookup{"Title", 5}, Lookup{"Some title", -1}, Lookup{"Mai", -1},
                                            Lookup{"Main ", -1}, Lookup{"Unknown", -1}),
                          [](const auto& row) {

@@ -393,7 +393,8 @@ TEST(StandInCodePage, FitsLookAlikesOnlyWhenNotToldOtherwise) {
   const struct {
     char16_t unit;
     char lookAlike;
-  } rows[] = {{u'\u221E', '8'}, {u'\uFF02', '"'}, {u'\u2212', '-'}, {u'\u03A9', 'O'}};
+  } rows[] = {{u'\u221E', '8'}, {u'\uFF02', '"'}, {u'\u2212', '-'}, {u'\u03A9', 'O'},
+              {u'\u0100', 'A'}, {u'\u0142', 'l'}, {u'\u3000', ' '}};
   for (const auto& r : rows) {
     SCOPED_TRACE(static_cast<unsigned>(r.unit));
     const WCHAR unit = r.unit;
@@ -547,6 +548,17 @@ std::vector<Held> heldTexts() {
        "\x88\xF3\x8D\xFC\x83\x76\x83\x8A\x83\x93\x83\x5E"},
       {"932 half-width katakana", u"\uFF71\uFF72 1", 932, "\xB1\xB2 1"},
       {"932 omega", u"Drucker_\u03A9", 932, "Drucker_\x83\xB6"},
+      {"932 long vowel mark", u"\u30EC\u30B7\u30FC\u30C8\u30FB\u30D7\u30EA\u30F3\u30BF", 932,
+       "\x83\x8C\x83\x56\x81\x5B\x83\x67\x81\x45\x83\x76\x83\x8A\x83\x93\x83\x5E"},
+      {"932 kanji of any row", u"\u7D4C\u7406\u90E8", 932, "\x8C\x6F\x97\x9D\x95\x94"},
+      {"932 full-width digits and brackets", u"\uFF3B\uFF11\uFF12\uFF3D\u300C\u300D", 932,
+       "\x81\x6D\x82\x50\x82\x51\x81\x6E\x81\x75\x81\x76"},
+      {"932 bytes that are one character alone", u"\u0080\uF8F0\uF8F1\uF8F3", 932, "\x80\xA0\xFD\xFF"},
+      {"936 Chinese and euro sign", u"\u4E2D\u6587\u00FC\u20AC", 936, "\xD6\xD0\xCE\xC4\xA8\xB9\x80"},
+      {"949 Hangul", u"\uD55C\uAD6D\uC5B4", 949, "\xC7\xD1\xB1\xB9\xBE\xEE"},
+      {"950 Chinese", u"\u4E2D\u6587\u5370\u8868\u6A5F", 950, "\xA4\xA4\xA4\xE5\xA6\x4C\xAA\xED\xBE\xF7"},
+      {"1250 Polish and Czech", u"\u0141\u00F3d\u017A\u0158", 1250, "\xA3\xF3\x64\x9F\xD8"},
+      {"1251 Cyrillic and euro sign", u"\u0416\u0436\u0451\u20AC", 1251, "\xC6\xE6\xB8\x88"},
       {"65001 umlaut", u"Drucker_B\u00FCro", 65001, "Drucker_B\xC3\xBCro"},
       {"65001 kanji and katakana", u"\u5370\u5237\u30D7\u30EA\u30F3\u30BF", 65001,
        "\xE5\x8D\xB0\xE5\x88\xB7\xE3\x83\x97\xE3\x83\xAA\xE3\x83\xB3\xE3\x82\xBF"},
@@ -641,6 +653,14 @@ std::vector<Refused> refusedTexts() {
       {"malformed: overlong slash", "..\xC0\xAF", "../"},
       {"932 umlaut", mutf8(u"Drucker_B\u00FCro"), "Drucker_Buro", 932},
       {"932 emoji", mutf8(u"Drucker \U0001F5A8"), "Drucker ??", 932},
+      // The yen sign's look-alike is the byte of the backslash, a path character.
+      {"932 yen sign", mutf8(u"C:\u00A5Drucker"), "C:\\Drucker", 932},
+      {"932 euro sign", mutf8(u"5\u20AC"), "5?", 932},
+      {"936 umlaut a", mutf8(u"B\u00E4r"), "B?r", 936},
+      {"949 katakana", mutf8(u"\u30FC"), "?", 949},
+      {"950 umlaut", mutf8(u"\u00FC"), "u", 950},
+      {"1250 omega", mutf8(u"\u03A9"), "?", 1250},
+      {"1251 umlaut", mutf8(u"B\u00FCro"), "Buro", 1251},
       // UTF-8 holds every character: only what is no text at all is refused.
       {"65001 lone high surrogate", mutf8(u"a" + std::u16string(1, char16_t(0xD800)) + u"b"), "a\xEF\xBF\xBD" "b",
        65001},

@@ -554,6 +554,9 @@ final class Bench {
     Targets targets = new Targets();
 
     platform = TestPlatform.open();
+    // The figures are the calls' own: without the reports of each open and close, or the journal.
+    platform.allowHandleMisuse();
+    platform.stopJournal();
     platform.addPrinter("Office", Pallomet.PRINTER_STATUS_PRINTING);
     platform.setDefaultPrinter("Office");
     int job = platform.addJob("Office", "Quarterly report.pdf", Pallomet.JOB_STATUS_SPOOLING);

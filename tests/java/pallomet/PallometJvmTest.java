@@ -61,6 +61,7 @@ class PallometJvmTest {
     assertEquals(1, platform.openPrinterHandles());
     assertTrue(Pallomet.closePrinter(printer));
     assertFalse(Pallomet.closePrinter(printer), "a spent handle is refused");
+    assertEquals("ClosePrinter", platform.takeMisuse().get(0).function(), "and reported");
     assertEquals(0, platform.openPrinterHandles());
     assertEquals(0, platform.moduleReferences());
   }

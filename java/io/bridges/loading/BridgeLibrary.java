@@ -27,8 +27,8 @@ import java.nio.file.Path;
  * relative name is taken from the working folder the JVM started in), or else {@code
  * %LOCALAPPDATA%\io.bridges} on Windows ({@code <user.home>\AppData\Local\io.bridges} where
  * {@code %LOCALAPPDATA%} is empty or relative). A copy goes to {@code <version>/<hash>/<file>}
- * inside it, where {@code <hash>} is the start of the copy's SHA-256: one copy per version and
- * user, reused by every later start while its bytes are still the jar's. A copy is written under a
+ * inside it, where {@code <hash>} is the start of the SHA-256 that the jar's {@code natives.list} gives for it:
+ * one copy per version and user, reused by every later start while its bytes are still the jar's. A copy is written under a
  * temporary name, read back and moved into place in one step under the folder's lock, so that JVMs
  * may start at once; a damaged copy that cannot be replaced, as on Windows while another process
  * has it loaded, or whose folder's lock another process holds for more than a few seconds ({@code
@@ -45,8 +45,8 @@ import java.nio.file.Path;
  * {@code /tmp}, or a folder such as {@code C:\} on Windows). The user is whoever owns a file that
  * the start makes, so an elevated administrator's cache may belong to Administrators. The
  * folders that the loader makes in the cache are the user's alone, and it refuses them when they
- * belong to someone else, when others may write to them, or when a copy is a link rather than a
- * file. A start that fails removes the folders it made.
+ * belong to someone else or when others may write to them; a copy that is a link is replaced by a
+ * copy of the loader's own, never loaded through. A start that fails removes the folders it made.
  *
  * <p>A start that loads a copy also removes the copies of older versions that no start has used
  * for 30 days: only in version folders that carry the loader's marker, {@code .bridges-copies},
@@ -79,6 +79,10 @@ import java.nio.file.Path;
  * each failed, and carries what each place threw as a suppressed exception; on a JVM that is not a
  * 32-bit Windows JVM it starts by saying so. Loading the class again then throws {@link
  * NoClassDefFoundError}; {@link #available()} answers without either.
+ *
+ * <p>The loader reads the libraries from its own jar only, never from elsewhere on the class path;
+ * with the test kit on the class path, {@link TestBuilds} says when the test kit's builds load
+ * instead.
  *
  * <p>Under a security manager the loader's file work runs with the jar's own permissions, not the
  * caller's. The jar needs {@code PropertyPermission "*" "read"}, {@code RuntimePermission

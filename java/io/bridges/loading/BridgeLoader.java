@@ -2,23 +2,19 @@ package io.bridges.loading;
 
 import java.io.File;
 import java.io.IOException;
-import java.io.InputStream;
 import java.io.PrintStream;
-import java.net.URISyntaxException;
-import java.net.URL;
 import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.security.AccessControlException;
 import java.security.AccessController;
-import java.security.CodeSource;
 import java.security.PrivilegedAction;
 import java.util.ArrayList;
+import java.util.HashSet;
 import java.util.List;
 import java.util.Locale;
+import java.util.Set;
 import java.util.regex.Pattern;
-import java.util.zip.ZipEntry;
-import java.util.zip.ZipFile;
 
 /**
  * The search for a bridge's native library, in the order and with the errors that {@link
@@ -43,13 +39,26 @@ final class BridgeLoader {
    * @throws UnsatisfiedLinkError when no place loads the library; its message names every place
    *     tried, with the cause of each
    */
-  static File load(final String library, final String pathProperty) {
+  static File load(String library, String pathProperty) {
+    return load(library, pathProperty, null, true);
+  }
+
+  /**
+   * Loads a library of the test kit's jar, as {@link TestBuilds#load} asks.
+   *
+   * @param testKit a class of the test kit's jar
+   */
+  static File load(String library, String pathProperty, Class<?> testKit) {
+    return load(library, pathProperty, testKit, false);
+  }
+
+  private static File load(final String library, final String pathProperty, final Class<?> testKit, final boolean bridge) {
     try {
       // Under a security manager the jar's own permissions decide, not the application's.
       return AccessController.doPrivileged(new PrivilegedAction<File>() {
         @Override
         public File run() {
-          return search(library, pathProperty);
+          return search(library, pathProperty, testKit, bridge);
         }
       });
     } catch (AccessControlException e) {
@@ -62,28 +71,38 @@ final class BridgeLoader {
     }
   }
 
-  private static File search(String library, String pathProperty) {
+  /**
+   * @param testKit a class of the test kit's jar, whose builds load; null for the bridges jar's own
+   * @param bridge whether the library is a bridge's, which takes the test builds only where the
+   *     test kit has asked for them
+   */
+  private static File search(String library, String pathProperty, Class<?> testKit, boolean bridge) {
     String osName = System.getProperty("os.name", "");
     String osArch = System.getProperty("os.arch", "");
+    if (bridge) testKit = TestBuilds.chosenTestKit();
     String platform = platform(osName, osArch);
     String file = platform == null ? System.mapLibraryName(library) : fileName(platform, library);
     Attempts tried = new Attempts(library, Boolean.parseBoolean(System.getProperty(DEBUG_PROPERTY)) ? System.err : null);
-    String named = System.getProperty(pathProperty);
+    String named = pathProperty == null ? null : System.getProperty(pathProperty);
     File loaded;
     if (named != null) {
       loaded = loadNamed(named, pathProperty, file, platform, tried);
     } else {
-      loaded = loadJarCopy(platform, file, tried);
-      // Only where the jar has no copy to offer: after a failed extraction the error says why it failed.
-      if (loaded == null && tried.libraryPath) loaded = loadFromLibraryPath(file, platform, tried);
+      loaded = loadJarCopy(platform, file, testKit, tried);
+      // Only where no copy is offered: after a failed extraction the error says why it failed. The
+      // test kit's jar, where it lists libraries for this JVM, is the only place of its builds.
+      if (loaded == null && tried.libraryPath && (testKit == null || !tried.listed)) {
+        loaded = loadFromLibraryPath(file, platform, tried);
+      }
     }
     if (loaded != null) {
+      if (bridge) TestBuilds.loaded(library, testKit != null);
       tried.loaded(loaded);
       return loaded;
     }
-    boolean served = WINDOWS_X86.equals(platform)
-        || platform != null && BridgeLoader.class.getResource("/" + resource(platform, file)) != null;
-    String note = platformNote(osName, osArch, System.getProperty("java.home"));
+    boolean served = WINDOWS_X86.equals(platform) || tried.served;
+    // The test kit's own library needs no Windows JVM.
+    String note = bridge ? platformNote(osName, osArch, System.getProperty("java.home")) : null;
     StringBuilder text = new StringBuilder();
     // Where no build of the library can load, that is the news; the places tried are detail.
     if (note != null && !served) text.append(note).append('\n');
@@ -91,7 +110,7 @@ final class BridgeLoader {
     tried.appendTo(text);
     if (named != null) {
       text.append("\nNothing else is tried while ").append(pathProperty).append(" is set.");
-    } else if (served) {
+    } else if (served && pathProperty != null) {
       text.append("\nSetting ").append(pathProperty).append(" to the library's file loads that file instead.");
     }
     if (note != null && served) text.append('\n').append(note);
@@ -109,6 +128,9 @@ final class BridgeLoader {
     final List<Throwable> exceptions = new ArrayList<Throwable>();
     // Whether java.library.path may serve: the jar offers no copy, or extraction is off.
     boolean libraryPath;
+    /** Whether the jar lists libraries for this JVM's platform, and whether this one among them. */
+    boolean listed;
+    boolean served;
 
     Attempts(String library, PrintStream debug) {
       this.library = library;
@@ -138,7 +160,7 @@ final class BridgeLoader {
 
   /**
    * The jar's folder name for a JVM's platform. Besides 32-bit Windows, the test build's jar carries
-   * Linux libraries.
+   * Linux libraries, and the test kit's jar Linux and 64-bit Windows ones too.
    *
    * @param osName the JVM's {@code os.name}
    * @param osArch the JVM's {@code os.arch}
@@ -148,7 +170,8 @@ final class BridgeLoader {
     String arch = osArch.toLowerCase(Locale.ROOT);
     boolean x86 = arch.equals("x86") || arch.matches("i[3-6]86");
     boolean x86x64 = arch.equals("amd64") || arch.equals("x86_64");
-    if (osName.startsWith("Windows")) return x86 ? WINDOWS_X86 : null;
+    // What ships is 32-bit; only the test kit carries builds for 64-bit Windows JVMs.
+    if (osName.startsWith("Windows")) return x86 ? WINDOWS_X86 : x86x64 ? "win32-x86-64" : null;
     if (osName.equals("Linux")) return x86 ? "linux-x86" : x86x64 ? "linux-x86-64" : null;
     return null;
   }
@@ -169,10 +192,6 @@ final class BridgeLoader {
 
   private static String fileName(String platform, String library) {
     return platform.startsWith("win32-") ? library + ".dll" : "lib" + library + ".so";
-  }
-
-  private static String resource(String platform, String file) {
-    return "META-INF/native/" + platform + "/" + file;
   }
 
   /** Loads the file, or the library's file in the folder, that a property names. */
@@ -199,54 +218,102 @@ final class BridgeLoader {
     return load(path.toFile(), place, platform, tried);
   }
 
-  /** Extracts and loads the jar's copy, unless extraction is off. */
-  private static File loadJarCopy(String platform, String file, Attempts tried) {
+  /**
+   * Extracts and loads the copy that the jar's natives.list names, after the libraries that it
+   * lists to load first, unless extraction is off.
+   */
+  private static File loadJarCopy(String platform, String file, Class<?> testKit, Attempts tried) {
+    String copyOf = testKit == null ? "the jar's copy" : "the test kit's copy";
     tried.libraryPath = true;
     if (platform == null) {
-      tried.add("the jar's copy: no jar can carry one for this JVM's platform");
+      tried.add(copyOf + ": no jar can carry one for this JVM's platform");
       return null;
     }
-    String resource = resource(platform, file);
+    String resource = NativeJar.folder(platform) + file;
     String extract = System.getProperty(EXTRACT_PROPERTY);
     if (extract != null && !extract.equals("true")) {
-      tried.add("the jar's copy " + resource + ": not extracted, since " + EXTRACT_PROPERTY + "=" + extract);
+      tried.add(copyOf + " " + resource + ": not extracted, since " + EXTRACT_PROPERTY + "=" + extract);
       return null;
     }
-    byte[] content = readFromOwnJar(resource);
-    // A library's companions lie beside it, in the jar it came from.
-    final boolean ownJar = content != null;
+    NativeJar jar;
     try {
-      if (!ownJar) content = readResource(resource);
-    } catch (IOException e) {
+      jar = NativeJar.open(testKit == null ? BridgeLoader.class : testKit, platform);
+    } catch (IOException | RuntimeException e) {
+      tried.listed = true;
       tried.libraryPath = false;
-      tried.add("the jar's copy " + resource + ": cannot read it: " + describe(e), e);
+      tried.add(copyOf + " " + resource + ": " + describe(e), e);
       return null;
     }
-    if (content == null) {
-      tried.add("the jar's copy: no jar on the class path carries one for " + platform);
+    if (jar == null) {
+      tried.add(copyOf + ": " + (testKit == null ? "the bridges jar" : "the test kit's jar") + " carries none for " + platform);
       return null;
     }
-    tried.libraryPath = false;
+    tried.listed = true;
     File copy;
     try {
-      copy = CopyCache.extract(content, Sha256.hex(content).substring(0, 16), file);
+      NativeJar.Library listed = jar.library(file);
+      if (listed == null) {
+        tried.add(copyOf + " " + resource + ": there is none, since " + NativeJar.folder(platform) + NativeJar.LIST
+            + " of " + jar.jar() + " does not list " + file);
+        return null;
+      }
+      tried.served = true;
+      tried.libraryPath = false;
+      String version = TestBuilds.versionFolder(NativeJar.version(), testKit != null);
+      String first = loadFirst(jar, listed, version, new HashSet<String>());
+      if (first != null) {
+        tried.add(copyOf + " " + resource + ": " + first);
+        return null;
+      }
+      copy = CopyCache.extract(jar.read(listed), version, listed.sha256, file);
     } catch (IOException | RuntimeException e) {
-      tried.add("the jar's copy " + resource + ": cannot extract it: " + describe(e), e);
+      tried.add(copyOf + " " + resource + ": cannot extract it: " + describe(e), e);
       return null;
+    } finally {
+      close(jar);
     }
-    String companions = Companions.load("META-INF/native/" + platform + "/", file, ownJar);
-    if (companions != null) {
-      tried.add("the jar's copy " + resource + ": " + companions);
-      return null;
+    File loaded = load(copy, copyOf + " " + resource + ", extracted to " + copy, platform, tried);
+    if (loaded != null) afterLoading(loaded);
+    return loaded;
+  }
+
+  /** Loads, in order, what the list says loads before a library; null, or why one did not. */
+  private static String loadFirst(NativeJar jar, NativeJar.Library library, String version, Set<String> done) {
+    for (String name : library.first) {
+      if (!done.add(name)) continue;
+      NativeJar.Library first = jar.library(name);
+      String cause = loadFirst(jar, first, version, done);
+      if (cause != null) return cause;
+      File copy;
+      try {
+        copy = CopyCache.extract(jar.read(first), version, first.sha256, name);
+      } catch (IOException | RuntimeException e) {
+        return name + ", which loads first, cannot be extracted: " + describe(e);
+      }
+      try {
+        System.load(copy.getPath());
+      } catch (UnsatisfiedLinkError e) {
+        return name + ", which loads first, does not load from " + copy + ": " + e.getMessage();
+      }
+      afterLoading(copy);
     }
-    File loaded = load(copy, "the jar's copy " + resource + ", extracted to " + copy, platform, tried);
-    if (loaded == null) return null;
+    return null;
+  }
+
+  private static void afterLoading(File copy) {
     try {
-      StaleCopies.afterLoading(loaded);
+      StaleCopies.afterLoading(copy);
     } catch (RuntimeException e) {
       // The library is loaded: housekeeping that a policy forbids, or that fails, must not undo that.
     }
-    return loaded;
+  }
+
+  private static void close(NativeJar jar) {
+    try {
+      jar.close();
+    } catch (IOException e) {
+      // Read already; nothing of it is needed any more.
+    }
   }
 
   /** Loads the library's file from the first folder of java.library.path that has one that loads. */
@@ -293,50 +360,6 @@ final class BridgeLoader {
     String expected = LibraryFile.expectedKind(platform);
     if (kind != null && !kind.equals(expected)) return "it is " + kind + ", not " + expected + ".\n     " + message;
     return message;
-  }
-
-  /**
-   * A resource of the bridges jar, such as its copy of a library: from the jar that holds the loader
-   * where it has it, else from the class path; null where neither has it.
-   */
-  static byte[] readResource(String resource) throws IOException {
-    byte[] own = readFromOwnJar(resource);
-    if (own != null) return own;
-    InputStream in = BridgeLoader.class.getResourceAsStream("/" + resource);
-    if (in == null) return null;
-    try {
-      return CopyCache.readAll(in);
-    } finally {
-      in.close();
-    }
-  }
-
-  // Opening the jar as a zip file costs Java 8 under a millisecond; its first resource through a
-  // jar: URL costs fifteen or more, most of what a start that reuses its copies would pay.
-  static byte[] readFromOwnJar(String resource) {
-    try {
-      CodeSource source = BridgeLoader.class.getProtectionDomain().getCodeSource();
-      URL location = source == null ? null : source.getLocation();
-      if (location == null || !"file".equals(location.getProtocol())) return null;
-      File jar = new File(location.toURI());
-      if (!jar.isFile()) return null;
-      ZipFile zip = new ZipFile(jar);
-      try {
-        ZipEntry entry = zip.getEntry(resource);
-        if (entry == null) return null;
-        InputStream in = zip.getInputStream(entry);
-        try {
-          return CopyCache.readAll(in);
-        } finally {
-          in.close();
-        }
-      } finally {
-        zip.close();
-      }
-    } catch (IOException | URISyntaxException | RuntimeException e) {
-      // The class path's own search still finds it, the slower way.
-      return null;
-    }
   }
 
   static String describe(Exception e) {

@@ -414,14 +414,15 @@ final class CachePlace {
   /** The user's name where it is plain, else a name drawn from it that any code page holds. */
   static String userFolderName(String user) {
     if (user.matches("[A-Za-z0-9._-]{1,64}") && !user.startsWith(".")) return user;
+    byte[] digest;
     try {
-      byte[] digest = MessageDigest.getInstance("SHA-256").digest(user.getBytes(StandardCharsets.UTF_8));
-      StringBuilder name = new StringBuilder("u");
-      for (int i = 0; i < 8; i++) name.append(String.format("%02x", digest[i] & 0xff));
-      return name.toString();
+      digest = MessageDigest.getInstance("SHA-256").digest(user.getBytes(StandardCharsets.UTF_8));
     } catch (NoSuchAlgorithmException e) {
-      // Every JVM has SHA-256.
+      // Every JVM from Java 8 on has it.
       throw new IllegalStateException(e);
     }
+    StringBuilder hex = new StringBuilder("u");
+    for (int i = 0; i < 8; i++) hex.append(Character.forDigit((digest[i] >> 4) & 0xf, 16)).append(Character.forDigit(digest[i] & 0xf, 16));
+    return hex.toString();
   }
 }

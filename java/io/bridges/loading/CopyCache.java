@@ -9,7 +9,6 @@ import java.io.OutputStream;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
 import java.nio.channels.OverlappingFileLockException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
@@ -26,7 +25,7 @@ import java.util.List;
  * The per-user cache of extracted library copies, as {@link BridgeLoader} describes it.
  *
  * <p>A copy lives at {@code <cache>/<version>/<copy folder>/<file>}, where the copy folder is the
- * start of the copy's SHA-256, or that followed by {@code -2} up to {@code -8} for replacements of a
+ * start of the SHA-256 that the jar's natives.list gives for it, or that followed by {@code -2} up to {@code -8} for replacements of a
  * damaged copy that could not be moved aside, or whose folder another process holds. Each copy
  * folder has a {@code .lock} file; a JVM holds the file lock on it while it checks and places the
  * copy in that folder, and waits for it only a few seconds. A copy is only ever placed whole, by one
@@ -37,6 +36,8 @@ final class CopyCache {
   static final String PART = ".part";
   static final String WAIT_PROPERTY = "bridges.lock.wait";
   static final int FOLDERS = 8;
+  // Enough of the hash to tell two builds of one version apart.
+  private static final int HASH_DIGITS = 16;
   private static final LinkOption NO_LINKS = LinkOption.NOFOLLOW_LINKS;
   private static final long DEFAULT_WAIT_MS = 5000;
   // A file that another JVM reads for its check, or a virus scanner scans, is held only briefly.
@@ -58,13 +59,17 @@ final class CopyCache {
   };
 
   /**
-   * Places a copy of the content in the cache, in the copy folder named after {@code hash}, unless a
-   * matching one is there; returns its file.
+   * Places a copy of the content in the cache, unless a matching one is there; returns its file.
+   *
+   * @param versionFolder the name of the version's folder in the cache
+   * @param sha256 the content's SHA-256 as the jar's list gives it; not checked here, since the copy
+   *     is compared with the content byte for byte before it is used
    */
-  static File extract(byte[] content, String hash, String file) throws IOException {
+  static File extract(byte[] content, String versionFolder, String sha256, String file) throws IOException {
     CachePlace place = CachePlace.choose();
     boolean done = false;
-    Path version = place.folder.resolve(version());
+    String hash = sha256.substring(0, HASH_DIGITS);
+    Path version = place.folder.resolve(versionFolder);
     boolean madeVersion = !Files.exists(version, NO_LINKS);
     try {
       StaleCopies.holdVersion(place, version);
@@ -94,7 +99,7 @@ final class CopyCache {
       Path copy = folder.resolve(file);
       BasicFileAttributes attributes = attributes(copy);
       if (attributes == null) return null;
-      refuseLink(copy, attributes);
+      // A link, or anything but a file, is no copy: it is replaced like a damaged one.
       if (attributes.isRegularFile() && matches(copy, content)) {
         // A start marks the copies it uses, so that no sweep takes them for unused.
         folder.toFile().setLastModified(System.currentTimeMillis());
@@ -118,7 +123,6 @@ final class CopyCache {
       } catch (IOException e) {
         last = e;
         failures.add(BridgeLoader.describe(e));
-        if (e instanceof LinkRefused) throw e;
       } finally {
         if (madeHere) removeLock(folder, file);
       }
@@ -153,7 +157,6 @@ final class CopyCache {
       try {
         // Another JVM may have placed it while this one waited.
         BasicFileAttributes attributes = attributes(copy);
-        if (attributes != null) refuseLink(copy, attributes);
         if (attributes != null && attributes.isRegularFile() && matches(copy, content)) return copy.toFile();
         Path part = folder.resolve(file + PART);
         try {
@@ -216,22 +219,6 @@ final class CopyCache {
     return DEFAULT_WAIT_MS;
   }
 
-  /** A link in a copy's place was put there by hand; loading through it would load what it names. */
-  static final class LinkRefused extends IOException {
-    private static final long serialVersionUID = 1L;
-
-    LinkRefused(String message) {
-      super(message);
-    }
-  }
-
-  private static void refuseLink(Path copy, BasicFileAttributes attributes) throws LinkRefused {
-    if (attributes.isSymbolicLink() || attributes.isOther()) {
-      throw new LinkRefused(copy + " is " + CachePlace.kind(attributes) + ", not a copy that the loader placed;"
-          + " delete the folder " + copy.getParent() + " and the next start places a copy of its own");
-    }
-  }
-
   /** Moves the part over the copy, trying again a few times while the copy is held. */
   static void move(Mover mover, Path part, Path copy, byte[] content) throws IOException {
     for (int attempt = 1; ; attempt++) {
@@ -276,12 +263,6 @@ final class CopyCache {
     } catch (IOException e) {
       return false;
     }
-  }
-
-  /** The release's version, which the build puts beside this class; a folder name either way. */
-  static String version() throws IOException {
-    byte[] version = BridgeLoader.readResource("io/bridges/loading/version");
-    return version == null ? "unversioned" : new String(version, StandardCharsets.UTF_8).trim();
   }
 
   static byte[] readAll(InputStream in) throws IOException {

@@ -28,6 +28,7 @@ final class LibraryFile {
   static String expectedKind(String platform) {
     if ("linux-x86".equals(platform)) return "a 32-bit ELF file (x86)";
     if ("linux-x86-64".equals(platform)) return "a 64-bit ELF file (x86-64)";
+    if ("win32-x86-64".equals(platform)) return "a 64-bit Windows DLL (x86-64)";
     return "a 32-bit Windows DLL (x86)";
   }
 

@@ -1,25 +1,13 @@
 package io.bridges.testkit;
 
-import java.lang.reflect.InvocationTargetException;
-import java.lang.reflect.Method;
+import io.bridges.loading.TestBuilds;
 
 /** The stand-in's control API, one native method per function; {@link TestPlatform} is its face. */
 final class Control {
   static {
-    // The bridges' own loader finds this library as it finds theirs: the jar's copy, extracted, or
-    // java.library.path. It is not public in the bridges jar, so the test kit reaches it by name.
-    try {
-      Method load = Class.forName("io.bridges.loading.BridgeLoader").getDeclaredMethod("load", String.class, String.class);
-      load.setAccessible(true);
-      load.invoke(null, "BridgesTestKit", "bridges.testkit.library.path");
-    } catch (InvocationTargetException e) {
-      Throwable cause = e.getCause();
-      if (cause instanceof Error) throw (Error) cause;
-      throw new UnsatisfiedLinkError("Cannot load the test kit's library: " + cause);
-    } catch (ReflectiveOperationException | RuntimeException e) {
-      throw new UnsatisfiedLinkError("Cannot load the test kit's library: the bridges jar on the class path has no"
-          + " loader that this test kit knows (" + e + "); take bridges and bridges-testkit of one version.");
-    }
+    // Through the bridges' own loader, from this jar's list alone: the copy extracted, or
+    // java.library.path where the jar carries none.
+    TestBuilds.load(TestPlatform.class, "BridgesTestKit");
   }
 
   private Control() {}
@@ -27,6 +15,12 @@ final class Control {
   static native void reset();
 
   static native boolean switchCodePage(int codePage);
+
+  static native int codePage();
+
+  static native int firstUnheld(String text);
+
+  static native String asCodePageHolds(String text);
 
   static native void addPrinter(String name, int status);
 
@@ -78,13 +72,51 @@ final class Control {
 
   static native boolean destroyWindow(int hwnd);
 
-  static native long setWindowAnswer(int hwnd, Object answer);
+  static native boolean setWindowAnswer(int hwnd, Object answer);
 
-  static native long setBetweenCallsHook(Object change);
+  static native void setBetweenCallsHook(Object change);
 
-  static native void freeUpcall(long context);
+  static native boolean addCallHook(String function, int nth, Object hook);
 
   static native boolean takePosted(int[] into);
+
+  static native void installReporter();
+
+  static native void removeReporter();
+
+  static native void setHeld(boolean held);
+
+  static native void keepJournal(boolean on);
+
+  static native String[] takeUnheldCall();
+
+  static native String[] functionNames();
+
+  static native boolean canFail(String function);
+
+  static native boolean canBeForced(String function);
+
+  static native void forceNextFailures(String function, int count);
+
+  static native int failuresDue(String function);
+
+  static native int scriptedAnswers(String function);
+
+  static native int printerKnown(String name);
+
+  static native String[] printerNames();
+
+  static native String handlePrinter(int handle);
+
+  static native long deliver(int hwnd, int message, int wParam, int lParam);
+
+  static native boolean windowExists(int hwnd);
+
+  static native long journalFirst();
+
+  static native long journalLost();
+
+  static native Object[] journalEntry(long sequence);
 
   // Called from native code, on the thread that made the platform call.
   @SuppressWarnings("unused")
@@ -95,5 +127,15 @@ final class Control {
   @SuppressWarnings("unused")
   private static void run(Object change) {
     ((TestPlatform.Upcall) change).run();
+  }
+
+  @SuppressWarnings("unused")
+  private static boolean onCall(Object hook, long sequence, int number, long[] arguments, String text) {
+    return ((TestPlatform.Upcall) hook).onCall(sequence, number, arguments, text);
+  }
+
+  @SuppressWarnings("unused")
+  private static void report(int kind, String function, int handle, String printer) {
+    TestPlatform.report(kind, function, handle, printer);
   }
 }

@@ -7,5 +7,17 @@ public enum ModuleLoading {
   /** {@code LoadLibraryA} cannot load it. */
   CANNOT_LOAD,
   /** It loads, but has no {@code GetDefaultPrinterA} entry, as on a spooler that predates it. */
-  NO_DEFAULT_PRINTER_ENTRY
+  NO_DEFAULT_PRINTER_ENTRY;
+
+  // The stand-in's own number for the mode, named rather than taken from the order of the constants.
+  int code() {
+    switch (this) {
+      case CANNOT_LOAD:
+        return 1;
+      case NO_DEFAULT_PRINTER_ENTRY:
+        return 2;
+      default:
+        return 0;
+    }
+  }
 }

@@ -1,6 +1,6 @@
 package io.bridges.testkit;
 
-/** A message that {@code PostMessageA} queued. */
+/** A message that {@code PostMessageA} queued; two are equal when their values are. */
 public final class PostedMessage {
   private final int hwnd;
   private final int message;
@@ -12,6 +12,20 @@ public final class PostedMessage {
     this.message = message;
     this.wParam = wParam;
     this.lParam = lParam;
+  }
+
+  /**
+   * A message as a test expects it, to compare with what {@link TestPlatform#takePostedMessages()}
+   * gives.
+   *
+   * @param hwnd the window's handle, 0 for the thread's own queue
+   * @param message the message number
+   * @param wParam the first parameter
+   * @param lParam the second parameter
+   * @return the message
+   */
+  public static PostedMessage of(int hwnd, int message, int wParam, int lParam) {
+    return new PostedMessage(hwnd, message, wParam, lParam);
   }
 
   /**

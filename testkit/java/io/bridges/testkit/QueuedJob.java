@@ -1,6 +1,6 @@
 package io.bridges.testkit;
 
-/** A job as the platform holds it in a printer's queue. */
+/** A job as the platform holds it in a printer's queue; two are equal when their values are. */
 public final class QueuedJob {
   private final int id;
   private final String document;
@@ -10,6 +10,18 @@ public final class QueuedJob {
     this.id = id;
     this.document = document;
     this.status = status;
+  }
+
+  /**
+   * A job as a test expects it, to compare with what {@link TestPlatform#jobs(String)} gives.
+   *
+   * @param id its identifier
+   * @param document its document name, or null for none
+   * @param status its status word
+   * @return the job
+   */
+  public static QueuedJob of(int id, String document, int status) {
+    return new QueuedJob(id, document, status);
   }
 
   /**

@@ -1,10 +1,19 @@
 package io.bridges.testkit;
 
+import io.bridges.loading.BridgeLibrary;
+import io.bridges.loading.TestBuilds;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Collections;
+import java.util.HashMap;
+import java.util.HashSet;
+import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Locale;
+import java.util.Map;
+import java.util.Set;
 import java.util.concurrent.Semaphore;
+import java.util.function.Predicate;
 
 /**
  * The platform that {@code pallomet.Pallomet} and {@code korrin.Korrin} reach in a test on Linux: a
@@ -25,49 +34,189 @@ import java.util.concurrent.Semaphore;
  * }
  * }</pre>
  *
- * <p>Texts are Java strings. The platform holds them as Windows holds names, so that they answer in
- * whatever code page is current: a character that the code page lacks answers as the platform's
- * look-alike of it, or as {@code ?}.
+ * <p>Texts are Java strings. A text that the test arranges (a printer name, comment or default
+ * printer, a document name, a window class or title) must be one that the current code page holds
+ * exactly: one that it cannot hold is refused with an {@link IllegalArgumentException}, since the
+ * platform would show another text. {@link #asCodePageHolds(String)} gives that other text, to
+ * arrange it on purpose. The platform holds texts as Windows holds names, so that after {@link
+ * #setCodePage(int)} they answer in the new code page: a character that it lacks answers as the
+ * platform's look-alike of it, or as its default character ({@code ?}, or {@code U+30FB} where
+ * 932 reads bytes that form no character).
  *
- * <p>Platform functions are named as Windows names them, such as {@code "OpenPrinterA"}, {@code
- * "ClosePrinter"}, {@code "EnumJobsA"}, {@code "GetJobA"}, {@code "SetJobA"}, {@code "GetPrinterA"},
- * {@code "GetDefaultPrinterA"}, {@code "FindWindowA"}, {@code "GetWindowTextA"}, {@code
- * "SendMessageA"}, {@code "PostMessageA"}, {@code "LoadLibraryA"} or {@code "MultiByteToWideChar"}.
+ * <p><b>Names are checked.</b> Platform functions are named as Windows spells them: {@code
+ * OpenPrinterA}, {@code ClosePrinter}, {@code GetPrinterA}, {@code EnumJobsA}, {@code GetJobA}, {@code
+ * SetJobA}, {@code GetDefaultPrinterA}, {@code LoadLibraryA}, {@code GetProcAddress}, {@code
+ * FreeLibrary}, {@code FindWindowA}, {@code GetWindowTextA}, {@code SendMessageA}, {@code
+ * PostMessageA}, {@code GetACP}, {@code GetCPInfo}, {@code MultiByteToWideChar} and {@code
+ * WideCharToMultiByte}. Any other name, or a fault on a function that has no failure to script, is
+ * refused with an {@link IllegalArgumentException} that names the nearest names. A printer, job or
+ * window that the test never arranged is refused the same way; one that was arranged and is gone
+ * since (removed by the test, or by the code under test) keeps the answers that say so: {@code false},
+ * {@code null} or an empty list. Printer names and window class names compare as Windows compares
+ * them, without regard to case.
+ *
+ * <p><b>Misuse is reported.</b> The platform answers as Windows documents it, and the test fails at
+ * {@link #close()} (through the JUnit extension: the test itself) when the code under test used a
+ * printer handle after closing it, closed it twice, or used one handle from two threads whose calls
+ * overlapped in time (seen when it happens). The failure names what happened, the printer, and where
+ * the handle was opened. A bridge call while no test holds the platform fails the next {@link
+ * #open()}, naming the call and its thread. {@link #takeMisuse()} takes what a test provokes on
+ * purpose, {@link #allowHandleMisuse()} stops the reports.
+ *
+ * <p><b>The sized-query model.</b> Counts, the journal and {@link #failNextCalls(String, int)} count
+ * platform calls. Each bridge method makes these (a sized query asks for the size without a buffer,
+ * then once for the content in a block of that size; when the first call names no size, or the
+ * content outgrew it, the method gives its failure value):
+ *
+ * <ul>
+ *   <li>{@code getDefaultPrinter}: {@code LoadLibraryA("winspool.drv")}, {@code GetProcAddress},
+ *       {@code GetDefaultPrinterA} twice (size, content), {@code FreeLibrary}
+ *   <li>{@code openPrinter}: {@code OpenPrinterA}; {@code closePrinter}: {@code ClosePrinter}
+ *   <li>{@code getPrinterStatus}, {@code getNumJobs}: {@code GetPrinterA} level 2 twice
+ *   <li>{@code getJobID}: {@code EnumJobsA} level 1 twice, for the one position
+ *   <li>{@code getJobName}, {@code getJobStatus}: {@code GetJobA} level 1 twice
+ *   <li>{@code setJob}: {@code SetJobA} once
+ *   <li>{@code findWindow}: {@code FindWindowA}; {@code getWindowText}: {@code GetWindowTextA};
+ *       {@code sendMessage}: {@code SendMessageA}; {@code postMessage}: {@code PostMessageA}
+ * </ul>
+ *
+ * <p>Besides these, a text beyond ASCII also goes through the code page conversions, {@code
+ * MultiByteToWideChar} for a text that the platform gives and {@code WideCharToMultiByte} for one that
+ * the bridge hands it (a printer name, a window class), which the journal shows in their place. An
+ * ASCII text crosses as it is, without a conversion call.
+ *
+ * <p>The journal ({@link #journal()}, {@link #takeCall()}) gives every call in order, as the platform
+ * saw it; hooks ({@link #onCall(String, int, Runnable)}) change the platform at a chosen call:
+ *
+ * <pre>{@code
+ * platform.onCall("EnumJobsA", 2, () -> platform.removeJob("Office", first));
+ * assertEquals(0, Pallomet.getJobID(printer, 0));
+ * assertEquals(printer, platform.takeCall("EnumJobsA").argument(0));
+ * }</pre>
+ *
+ * <p><b>Windows</b> answer as the platform's default window procedure does unless the test gives them
+ * an answer ({@link #answerMessages(int, WindowAnswer)}), which then answers every message: {@code
+ * WM_GETTEXTLENGTH} gives the text's length in bytes of the current code page, a sent {@code WM_CLOSE}
+ * destroys the window, and every other message ({@code WM_GETTEXT} and {@code WM_SETTEXT} among them,
+ * whose {@code lParam} is an address no Java caller has) answers 0 and touches no memory. Posted
+ * messages stay queued until the test takes them, and {@link #deliver(PostedMessage)} hands one to
+ * its window.
+ *
+ * <p><b>Strict mode</b> ({@link #beStrict()}, or {@code @StrictPlatform} with the JUnit extension), off
+ * unless asked for: a fault, answer, hook or module-loading mode that the test scripted and that never
+ * came into play fails {@link #close()}. What counts as scripted: {@link #fail(String)}, {@link
+ * #failNext(String, int)}, {@link #failNextCalls(String, int)} and {@link #setSuccessFlag(String,
+ * int)} (in play once a call answered as scripted), {@link #answerMessages(int, WindowAnswer)} (once
+ * the answer ran), {@link #onCall(String, int, Runnable)}, its matching form and {@link
+ * #betweenSizedQueryCalls(Runnable)} (once the change ran), and {@link #setModuleLoading(ModuleLoading)}
+ * other than {@code NORMAL} (once {@code LoadLibraryA} was called). What {@code @BeforeEach} scripts
+ * counts as the test's own; {@link #reset()} forgets what was scripted before it.
  */
 public final class TestPlatform implements AutoCloseable {
   private static final Semaphore TURN = new Semaphore(1, true);
   private static volatile Thread holder;
+  private static volatile TestPlatform current;
+  private static final Object UNHELD_LOCK = new Object();
+  private static IllegalStateException unheld;  // the first bridge call while no test held the platform
+  private static final int CLOSED_KEPT = 1024;
+  private static final int KIND_OPENED = 1;
+  private static final int KIND_CLOSED = 2;
+  private static final int KIND_SPENT = 3;
+  private static final int KIND_OVERLAP = 4;
+  private static final int KIND_NOT_HELD = 5;
 
-  private final List<Long> upcalls = new ArrayList<Long>();
+  // Loaded at first use, after open() chose the test builds.
+  private static final class Functions {
+    static final String[] NAMES = Control.functionNames();
+  }
+
   private final List<Throwable> upcallFailures = Collections.synchronizedList(new ArrayList<Throwable>());
-  private volatile boolean open = true;
+  private final List<Misuse> misuse = new ArrayList<Misuse>();
+  private final Map<Integer, PrinterHandle> openHandles = new LinkedHashMap<Integer, PrinterHandle>();
+  private final LinkedHashMap<Integer, PrinterHandle> closedHandles = new LinkedHashMap<Integer, PrinterHandle>() {
+    private static final long serialVersionUID = 1L;
 
-  private TestPlatform() {}
+    @Override
+    protected boolean removeEldestEntry(Map.Entry<Integer, PrinterHandle> eldest) {
+      return size() > CLOSED_KEPT;
+    }
+  };
+  private final Set<Integer> windows = new HashSet<Integer>();
+  private final Map<Integer, String> jobs = new HashMap<Integer, String>();
+  private final List<Scripted> scripted = new ArrayList<Scripted>();
+  private volatile boolean open = true;
+  private volatile boolean misuseAllowed;
+  private volatile boolean strict;
+  private long taken;  // the journal's sequence number of the next call to take
+
+  private TestPlatform() {
+    taken = Control.journalFirst();
+  }
 
   /**
    * Takes the platform, fresh: no printers, jobs or windows, no default printer, code page 1252, the
-   * module loader working, no faults, an empty call log.
+   * module loader working, no faults, hooks or answers, an empty call log and journal. Waits while
+   * another thread holds it. A failed {@code open()} leaves the platform to the next one.
    *
    * @return the platform, to be closed when the test ends
    * @throws UnsupportedOperationException on a JVM that the test kit has no libraries for
-   * @throws IllegalStateException when this thread holds the platform already
+   * @throws IllegalStateException when this thread holds the platform already, when a bridge was
+   *     called while no test held the platform (the message names the call and its thread; the
+   *     report is then spent, so the next {@code open()} succeeds), or when a bridge library loaded
+   *     from the real builds before the test kit's builds were chosen (see {@link TestBuilds})
    */
   public static TestPlatform open() {
     String unsupported = unsupportedJvm(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
     if (unsupported != null) throw new UnsupportedOperationException(unsupported);
+    // Before anything here can load a bridge class.
+    TestBuilds.choose(TestPlatform.class);
+    String realBuild = loadedFromRealBuilds();
+    if (realBuild != null) throw new IllegalStateException(realBuild);
     if (holder == Thread.currentThread()) {
       throw new IllegalStateException("This thread holds the test platform already: close it before opening it again.");
     }
     TURN.acquireUninterruptibly();
-    holder = Thread.currentThread();
     try {
+      Control.installReporter();
+      Control.keepJournal(true);
+      IllegalStateException calledUnheld = takeUnheld();
+      if (calledUnheld != null) throw calledUnheld;
       Control.reset();
+      TestPlatform platform = new TestPlatform();
+      current = platform;
+      holder = Thread.currentThread();
+      Control.setHeld(true);
+      return platform;
     } catch (Throwable e) {
-      holder = null;
       TURN.release();
       throw e;
     }
-    return new TestPlatform();
+  }
+
+  private static IllegalStateException takeUnheld() {
+    String[] call = Control.takeUnheldCall();
+    synchronized (UNHELD_LOCK) {
+      IllegalStateException e = unheld;
+      unheld = null;
+      if (e == null && call != null) {
+        e = new IllegalStateException("The code called " + call[0] + " on thread \"" + call[1]
+            + "\" while no test held the test platform: a test must not leave threads that call the bridges after"
+            + " it closes the platform.");
+      }
+      return e;
+    }
+  }
+
+  /** The sentence for a bridge library that loaded before the test builds were chosen, or null. */
+  private static String loadedFromRealBuilds() {
+    for (BridgeLibrary library : BridgeLibrary.values()) {
+      if (Boolean.FALSE.equals(TestBuilds.fromTestBuilds(library))) {
+        return "The bridges' " + library + " library loaded from the real builds before the test platform was opened,"
+            + " so the platform would script nothing that they reach: open the platform before the code under test"
+            + " first uses a bridge class, or set -D" + TestBuilds.SWITCH + "=true in the test JVM.";
+      }
+    }
+    return null;
   }
 
   /**
@@ -75,55 +224,91 @@ public final class TestPlatform implements AutoCloseable {
    *
    * @param osName the JVM's {@code os.name}
    * @param osArch the JVM's {@code os.arch}
-   * @return the sentence, or null for a JVM that it serves (Linux on x86-64 or x86)
+   * @return the sentence, or null for a JVM that it serves (Linux or Windows, on x86-64 or x86)
    */
   static String unsupportedJvm(String osName, String osArch) {
     String arch = osArch.toLowerCase(Locale.ROOT);
-    boolean served = osName.equals("Linux")
+    boolean served = (osName.equals("Linux") || osName.startsWith("Windows"))
         && (arch.equals("amd64") || arch.equals("x86_64") || arch.equals("x86") || arch.matches("i[3-6]86"));
-    return served ? null : "The test kit runs on Linux JVMs for x86-64 and x86 only, and this JVM is " + osName + " on "
-        + osArch + ".";
+    return served ? null : "The test kit runs on Linux and Windows JVMs for x86-64 and x86 only, and this JVM is "
+        + osName + " on " + osArch + ".";
   }
 
   /**
-   * Resets the platform and hands it on to the next test that waits for it. Closing twice does
-   * nothing.
+   * Resets the platform and hands it on to the next test that waits for it; it never waits for a
+   * window answer or a hook that still runs. Closing twice does nothing.
    *
-   * @throws IllegalStateException when a window answer or a change between calls threw; the first
-   *     one is the cause
+   * @throws AssertionError when the code under test misused a printer handle, or (in strict mode) a
+   *     scripted fault, answer or hook never came into play: the message says what, the cause is
+   *     where the handle was opened
+   * @throws IllegalStateException when a window answer or a hook threw; the first one is the cause
    */
   @Override
   public void close() {
     if (!open) return;
+    List<String> unused = strict ? unusedScript() : Collections.<String>emptyList();
     open = false;
     try {
-      forgetScript();
+      Control.reset();
     } finally {
+      Control.setHeld(false);
+      current = null;
       holder = null;
       TURN.release();
     }
+    AssertionError failed = misuseFailure(unused);
+    IllegalStateException threw = null;
     synchronized (upcallFailures) {
       if (!upcallFailures.isEmpty()) {
-        IllegalStateException e = new IllegalStateException(
-            "A window answer or a change between calls threw while the test ran", upcallFailures.get(0));
-        for (int i = 1; i < upcallFailures.size(); i++) e.addSuppressed(upcallFailures.get(i));
-        throw e;
+        threw = new IllegalStateException("A window answer or a hook threw while the test ran", upcallFailures.get(0));
+        for (int i = 1; i < upcallFailures.size(); i++) threw.addSuppressed(upcallFailures.get(i));
       }
     }
+    if (failed != null) {
+      if (threw != null) failed.addSuppressed(threw);
+      throw failed;
+    }
+    if (threw != null) throw threw;
   }
 
-  /** Makes the platform fresh again, as {@link #open()} leaves it, while keeping it. */
+  private AssertionError misuseFailure(List<String> unused) {
+    List<Misuse> reported;
+    synchronized (misuse) {
+      reported = new ArrayList<Misuse>(misuse);
+    }
+    if (reported.isEmpty() && unused.isEmpty()) return null;
+    StringBuilder message = new StringBuilder();
+    for (Misuse m : reported) message.append(message.length() == 0 ? "" : "\n").append(m);
+    if (!unused.isEmpty()) {
+      message.append(message.length() == 0 ? "" : "\n").append("Scripted but never came into play (strict mode): ")
+          .append(String.join(", ", unused));
+    }
+    AssertionError e = new AssertionError(message.toString());
+    for (Misuse m : reported) {
+      if (m.openedAt() != null) {
+        if (e.getCause() == null) e.initCause(m.openedAt());
+        else e.addSuppressed(m.openedAt());
+      }
+    }
+    return e;
+  }
+
+  /**
+   * Makes the platform fresh again, as {@link #open()} leaves it, while keeping it. What the script
+   * had set up is forgotten; misuse reported so far stays reported.
+   */
   public void reset() {
     check();
-    forgetScript();
-  }
-
-  private void forgetScript() {
     Control.reset();
-    // Nothing can call a window answer or a change any more.
-    synchronized (upcalls) {
-      for (long context : upcalls) Control.freeUpcall(context);
-      upcalls.clear();
+    synchronized (this) {
+      windows.clear();
+      jobs.clear();
+      scripted.clear();
+      taken = Control.journalFirst();
+    }
+    synchronized (misuse) {
+      openHandles.clear();
+      closedHandles.clear();
     }
   }
 
@@ -137,27 +322,138 @@ public final class TestPlatform implements AutoCloseable {
 
   private static String function(String name) {
     checkArgument(name != null, "A platform function needs a name");
+    for (String f : Functions.NAMES) {
+      if (f.equals(name)) return name;
+    }
+    throw new IllegalArgumentException("The platform has no function \"" + name + "\"; the nearest: "
+        + String.join(", ", nearest(name, Arrays.asList(Functions.NAMES))));
+  }
+
+  private static String failing(String name) {
+    function(name);
+    if (Control.canFail(name)) return name;
+    List<String> can = new ArrayList<String>();
+    for (String f : Functions.NAMES) {
+      if (Control.canFail(f)) can.add(f);
+    }
+    throw new IllegalArgumentException(name + " has no success that a fault could turn into a failure; the nearest"
+        + " that have: " + String.join(", ", nearest(name, can)));
+  }
+
+  /** The names nearest to a name: least edits, case aside; at most three. */
+  static List<String> nearest(String name, List<String> names) {
+    List<String> best = new ArrayList<String>();
+    int bestDistance = Integer.MAX_VALUE;
+    for (String candidate : names) {
+      int d = distance(name.toLowerCase(Locale.ROOT), candidate.toLowerCase(Locale.ROOT));
+      if (d < bestDistance) {
+        best.clear();
+        bestDistance = d;
+      }
+      if (d == bestDistance && best.size() < 3) best.add(candidate);
+    }
+    if (best.isEmpty()) best.add("(none)");
+    return best;
+  }
+
+  private static int distance(String a, String b) {
+    int[] row = new int[b.length() + 1];
+    for (int j = 0; j <= b.length(); j++) row[j] = j;
+    for (int i = 1; i <= a.length(); i++) {
+      int diagonal = row[0];
+      row[0] = i;
+      for (int j = 1; j <= b.length(); j++) {
+        int above = row[j];
+        row[j] = Math.min(Math.min(row[j] + 1, row[j - 1] + 1), diagonal + (a.charAt(i - 1) == b.charAt(j - 1) ? 0 : 1));
+        diagonal = above;
+      }
+    }
+    return row[b.length()];
+  }
+
+  // A printer the test arranged: it exists, or existed since the reset.
+  private static String printer(String name) {
+    checkArgument(name != null, "A printer needs a name");
+    if (Control.printerKnown(name) == 0) {
+      throw new IllegalArgumentException("No printer named \"" + name + "\" was arranged; the nearest: "
+          + String.join(", ", quoted(nearest(name, Arrays.asList(Control.printerNames())))));
+    }
     return name;
+  }
+
+  private static List<String> quoted(List<String> names) {
+    List<String> q = new ArrayList<String>();
+    for (String n : names) q.add(n.equals("(none)") ? n : "\"" + n + "\"");
+    return q;
+  }
+
+  private synchronized void job(int id) {
+    if (!jobs.containsKey(id)) {
+      throw new IllegalArgumentException("No job " + id + " was arranged; the jobs arranged: " + jobs.keySet());
+    }
+  }
+
+  private synchronized void window(int hwnd) {
+    if (!windows.contains(hwnd)) {
+      throw new IllegalArgumentException("No window 0x" + Integer.toHexString(hwnd)
+          + " was arranged: a window's handle is what addWindow gave");
+    }
   }
 
   // --- code page ---
 
   /**
    * Sets the ANSI code page that {@code GetACP} answers and the platform's texts are in. Every text
-   * the platform holds answers in it from now on.
+   * the platform holds answers in it from now on, as Windows would show it there: a character that
+   * the new code page lacks as its look-alike, or as the default character.
    *
-   * @param codePage 1252 (Western European, after a reset), 932 (Japanese Shift-JIS) or 65001 (UTF-8)
+   * <p>Each code page is whole, as Windows has it: every character both ways, the look-alikes that a
+   * conversion without {@code WC_NO_BEST_FIT_CHARS} gives, the default characters and the lead
+   * bytes.
+   *
+   * @param codePage 1252 (Western European, after a reset), 65001 (UTF-8), 932 (Japanese), 936
+   *     (Simplified Chinese), 949 (Korean), 950 (Traditional Chinese), 1250 (Central European) or
+   *     1251 (Cyrillic)
    * @throws IllegalArgumentException for any other code page
    */
   public void setCodePage(int codePage) {
     check();
-    checkArgument(Control.switchCodePage(codePage), "The platform knows code pages 1252, 932 and 65001, not " + codePage);
+    checkArgument(Control.switchCodePage(codePage),
+        "The platform knows code pages 1252, 65001, 932, 936, 949, 950, 1250 and 1251, not " + codePage);
+  }
+
+  /**
+   * A text as the current code page holds it: what the platform's own conversion makes of it, each
+   * character that the code page lacks as its look-alike or as the default character. The arranging
+   * methods refuse a text that the code page cannot hold; arrange this one instead to stage, on
+   * purpose, a name that reached the platform through such a replacement.
+   *
+   * @param text the text
+   * @return the text as the platform would hold it; the text itself when the code page holds it
+   */
+  public String asCodePageHolds(String text) {
+    check();
+    checkArgument(text != null, "A text to convert is needed");
+    return Control.asCodePageHolds(text);
+  }
+
+  // A text that the test arranges: refused when the current code page cannot hold it exactly.
+  private static String held(String what, String text) {
+    if (text == null) return null;
+    int at = Control.firstUnheld(text);
+    if (at < 0) return text;
+    int c = text.codePointAt(at);
+    throw new IllegalArgumentException(String.format("Code page %d cannot hold the %s \"%s\": %s (U+%04X) at index %d has"
+        + " no bytes there, and the platform would show a look-alike or a default character instead. To stage"
+        + " that on purpose, arrange asCodePageHolds(text).", Control.codePage(), what, text,
+        new String(Character.toChars(c)), c, at));
   }
 
   // --- printers ---
 
   /**
-   * Adds a printer with status 0 (ready), or sets the status of the printer of that name.
+   * Adds a printer with status 0 (ready), or sets the status of the printer of that name (case
+   * aside).
    *
    * @param name the printer's name
    */
@@ -166,7 +462,8 @@ public final class TestPlatform implements AutoCloseable {
   }
 
   /**
-   * Adds a printer, or sets the status of the printer of that name.
+   * Adds a printer, or sets the status of the printer of that name (case aside, as Windows compares
+   * printer names; the printer keeps the name it was added under).
    *
    * @param name the printer's name
    * @param status its status word, {@code PRINTER_STATUS_*} bits as {@code pallomet.Pallomet} names them
@@ -174,18 +471,19 @@ public final class TestPlatform implements AutoCloseable {
   public void addPrinter(String name, int status) {
     check();
     checkArgument(name != null, "A printer needs a name");
-    Control.addPrinter(name, status);
+    Control.addPrinter(held("printer name", name), status);
   }
 
   /**
    * Removes a printer and its jobs. Handles opened on it stay open, and name no printer any more.
    *
    * @param name the printer's name
-   * @return false when there is no such printer
+   * @return false when it was removed already
+   * @throws IllegalArgumentException for a printer never arranged
    */
   public boolean removePrinter(String name) {
     check();
-    return name != null && Control.removePrinter(name);
+    return Control.removePrinter(printer(name));
   }
 
   /**
@@ -193,11 +491,12 @@ public final class TestPlatform implements AutoCloseable {
    *
    * @param name the printer's name
    * @param status the status word, such as {@code PRINTER_STATUS_OFFLINE} ({@code 0x80})
-   * @return false when there is no such printer
+   * @return false when the printer was removed
+   * @throws IllegalArgumentException for a printer never arranged
    */
   public boolean setPrinterStatus(String name, int status) {
     check();
-    return name != null && Control.setPrinterStatus(name, status);
+    return Control.setPrinterStatus(printer(name), status);
   }
 
   /**
@@ -205,22 +504,23 @@ public final class TestPlatform implements AutoCloseable {
    *
    * @param name the printer's name
    * @param comment the comment
-   * @return false when there is no such printer
+   * @return false when the printer was removed
+   * @throws IllegalArgumentException for a printer never arranged
    */
   public boolean setPrinterComment(String name, String comment) {
     check();
-    return name != null && Control.setPrinterComment(name, comment == null ? "" : comment);
+    return Control.setPrinterComment(printer(name), comment == null ? "" : held("comment", comment));
   }
 
   /**
    * Sets the default printer. The name need not belong to a printer, as on a platform whose default
-   * printer was removed.
+   * printer was removed, so it is not checked.
    *
    * @param name the default printer's name, or null for none
    */
   public void setDefaultPrinter(String name) {
     check();
-    Control.setDefaultPrinter(name);
+    Control.setDefaultPrinter(held("default printer's name", name));
   }
 
   // --- jobs ---
@@ -232,13 +532,19 @@ public final class TestPlatform implements AutoCloseable {
    * @param document the job's document name, or null for none
    * @param status the job's status word, {@code JOB_STATUS_*} bits (0: waiting)
    * @return the new job's identifier, never 0
-   * @throws IllegalArgumentException when there is no such printer
+   * @throws IllegalArgumentException when there is no such printer now
    */
   public int addJob(String printer, String document, int status) {
     check();
     checkArgument(printer != null, "A job needs a printer");
-    int id = Control.addJob(printer, document, status);
-    checkArgument(id != 0, "There is no printer named \"" + printer + "\"");
+    int id = Control.addJob(printer, held("document name", document), status);
+    if (id == 0) {
+      throw new IllegalArgumentException("There is no printer named \"" + printer + "\"; the nearest: "
+          + String.join(", ", quoted(nearest(printer, Arrays.asList(Control.printerNames())))));
+    }
+    synchronized (this) {
+      jobs.put(id, printer);
+    }
     return id;
   }
 
@@ -247,11 +553,13 @@ public final class TestPlatform implements AutoCloseable {
    *
    * @param printer the printer's name
    * @param id the job's identifier
-   * @return false when there is no such job
+   * @return false when the job is gone already (or is not this printer's)
+   * @throws IllegalArgumentException for a printer or job never arranged
    */
   public boolean removeJob(String printer, int id) {
     check();
-    return printer != null && Control.removeJob(printer, id);
+    job(id);
+    return Control.removeJob(printer(printer), id);
   }
 
   /**
@@ -260,11 +568,13 @@ public final class TestPlatform implements AutoCloseable {
    * @param printer the printer's name
    * @param id the job's identifier
    * @param status the status word
-   * @return false when there is no such job
+   * @return false when the job is gone (or is not this printer's)
+   * @throws IllegalArgumentException for a printer or job never arranged
    */
   public boolean setJobStatus(String printer, int id, int status) {
     check();
-    return printer != null && Control.setJobStatus(printer, id, status);
+    job(id);
+    return Control.setJobStatus(printer(printer), id, status);
   }
 
   /**
@@ -273,11 +583,13 @@ public final class TestPlatform implements AutoCloseable {
    * @param printer the printer's name
    * @param id the job's identifier
    * @param document the document name, or null for none
-   * @return false when there is no such job
+   * @return false when the job is gone (or is not this printer's)
+   * @throws IllegalArgumentException for a printer or job never arranged
    */
   public boolean setJobDocument(String printer, int id, String document) {
     check();
-    return printer != null && Control.setJobDocument(printer, id, document);
+    job(id);
+    return Control.setJobDocument(printer(printer), id, held("document name", document));
   }
 
   /**
@@ -285,11 +597,13 @@ public final class TestPlatform implements AutoCloseable {
    *
    * @param printer the printer's name
    * @param id the job's identifier
-   * @return the job, or null when the printer has no such job
+   * @return the job, or null when it is gone (or is not this printer's)
+   * @throws IllegalArgumentException for a printer or job never arranged
    */
   public QueuedJob job(String printer, int id) {
     check();
-    if (printer == null) return null;
+    job(id);
+    printer(printer);
     long status = Control.jobStatus(printer, id);
     return status < 0 ? null : new QueuedJob(id, Control.jobDocument(printer, id), (int) status);
   }
@@ -299,16 +613,18 @@ public final class TestPlatform implements AutoCloseable {
    * did to it, such as the status that a pause set.
    *
    * @param printer the printer's name
-   * @return the jobs, empty when there is no such printer
+   * @return the jobs, empty when the printer was removed
+   * @throws IllegalArgumentException for a printer never arranged
    */
   public List<QueuedJob> jobs(String printer) {
     check();
+    printer(printer);
     List<QueuedJob> queue = new ArrayList<QueuedJob>();
-    if (printer == null) return queue;
     int count = Control.jobCount(printer);
     for (int position = 0; position < count; position++) {
-      QueuedJob job = job(printer, Control.jobAt(printer, position));
-      if (job != null) queue.add(job);
+      int id = Control.jobAt(printer, position);
+      long status = Control.jobStatus(printer, id);
+      if (status >= 0) queue.add(new QueuedJob(id, Control.jobDocument(printer, id), (int) status));
     }
     return queue;
   }
@@ -316,16 +632,21 @@ public final class TestPlatform implements AutoCloseable {
   // --- windows ---
 
   /**
-   * Makes a top-level window.
+   * Makes a top-level window, which answers as the default window procedure until the test gives it
+   * an answer.
    *
-   * @param className its window class, which {@code findWindow} looks for
+   * @param className its window class, which {@code findWindow} looks for (case aside)
    * @param title its text, which {@code getWindowText} reads; null is the empty text
    * @return its handle, never 0
    */
   public int addWindow(String className, String title) {
     check();
     checkArgument(className != null, "A window needs a class name");
-    return Control.addWindow(className, title);
+    int hwnd = Control.addWindow(held("window class", className), held("window title", title));
+    synchronized (this) {
+      windows.add(hwnd);
+    }
+    return hwnd;
   }
 
   /**
@@ -333,11 +654,13 @@ public final class TestPlatform implements AutoCloseable {
    *
    * @param hwnd the window's handle
    * @param title the new text; null is the empty text
-   * @return false when the handle names no window
+   * @return false when the window is gone
+   * @throws IllegalArgumentException for a window never arranged
    */
   public boolean setWindowTitle(int hwnd, String title) {
     check();
-    return Control.setWindowText(hwnd, title == null ? "" : title);
+    window(hwnd);
+    return Control.setWindowText(hwnd, title == null ? "" : held("window title", title));
   }
 
   /**
@@ -347,10 +670,12 @@ public final class TestPlatform implements AutoCloseable {
    *
    * @param hwnd the window's handle
    * @param other true: another process's window
-   * @return false when the handle names no window
+   * @return false when the window is gone
+   * @throws IllegalArgumentException for a window never arranged
    */
   public boolean setWindowInOtherProcess(int hwnd, boolean other) {
     check();
+    window(hwnd);
     return Control.setWindowInOtherProcess(hwnd, other);
   }
 
@@ -358,27 +683,47 @@ public final class TestPlatform implements AutoCloseable {
    * Destroys a window. Messages already posted to it stay queued.
    *
    * @param hwnd the window's handle
-   * @return false when the handle names no window
+   * @return false when the window is gone already
+   * @throws IllegalArgumentException for a window never arranged
    */
   public boolean destroyWindow(int hwnd) {
     check();
+    window(hwnd);
     return Control.destroyWindow(hwnd);
   }
 
   /**
-   * Answers the messages sent to a window with a function of the test's own. If it throws, the
-   * sender gets 0 and {@link #close()} throws.
+   * Whether a window is there: false once it was destroyed, by the test or by a {@code WM_CLOSE} sent
+   * to it.
    *
    * @param hwnd the window's handle
-   * @param answer the function, or null for the answer 0, as after a reset
-   * @return false when the handle names no window
+   * @return true while it exists
+   * @throws IllegalArgumentException for a window never arranged
+   */
+  public boolean windowExists(int hwnd) {
+    check();
+    window(hwnd);
+    return Control.windowExists(hwnd);
+  }
+
+  /**
+   * Answers every message sent to a window with a function of the test's own, in place of the
+   * default window procedure. If it throws, the sender gets 0 and {@link #close()} throws. What it
+   * captures is let go once no call can reach it any more: when it is replaced, when the window goes,
+   * or at a reset, and never while a send runs it.
+   *
+   * @param hwnd the window's handle
+   * @param answer the function, or null for the default window procedure, as after a reset
+   * @return false when the window is gone
+   * @throws IllegalArgumentException for a window never arranged
    */
   public boolean answerMessages(int hwnd, WindowAnswer answer) {
     check();
-    long context = Control.setWindowAnswer(hwnd, answer == null ? null : new Upcall(answer, null));
-    if (context == -1) return false;
-    if (context != 0) keep(context);
-    return true;
+    window(hwnd);
+    Upcall upcall = answer == null ? null : new Upcall(answer, null, null, null);
+    boolean set = Control.setWindowAnswer(hwnd, upcall);
+    if (set && upcall != null) script("answerMessages(0x" + Integer.toHexString(hwnd) + ")", upcall.inPlay());
+    return set;
   }
 
   /**
@@ -394,6 +739,23 @@ public final class TestPlatform implements AutoCloseable {
     return messages;
   }
 
+  /**
+   * Hands a posted message to its window as if it were sent now: the window's answer, or the default
+   * window procedure (a {@code WM_CLOSE} destroys it). It does not enter the call log or the journal.
+   *
+   * @param message the message, as {@link #takePostedMessages()} gave it
+   * @return the window's answer; 0 when the window is gone or the message was the thread's own
+   * @throws IllegalArgumentException for a window never arranged
+   */
+  public int deliver(PostedMessage message) {
+    check();
+    checkArgument(message != null, "A message to deliver is needed");
+    if (message.hwnd() == 0) return 0;
+    window(message.hwnd());
+    long answer = Control.deliver(message.hwnd(), message.message(), message.wParam(), message.lParam());
+    return answer == Long.MIN_VALUE ? 0 : (int) answer;
+  }
+
   // --- faults ---
 
   /**
@@ -402,34 +764,74 @@ public final class TestPlatform implements AutoCloseable {
    * it needs.
    *
    * @param function the platform function's name, such as {@code "OpenPrinterA"}
+   * @throws IllegalArgumentException for a name the platform lacks, or a function without a success
+   *     to turn, such as {@code FindWindowA}
    */
   public void fail(String function) {
     check();
-    Control.setSuccessFlag(function(function), 0);
+    Control.setSuccessFlag(failing(function), 0);
+    scriptFault("fail(\"" + function + "\")", function);
   }
 
   /**
-   * Makes the next calls of a platform function that would succeed fail instead; later ones succeed.
+   * Makes the next calls of a platform function that <em>would succeed</em> fail instead; later ones
+   * succeed. Calls that fail anyway, such as a sized query's call without a buffer, are not counted:
+   * {@code failNext("GetPrinterA", 1)} makes one {@code getPrinterStatus} fail. To count every call,
+   * use {@link #failNextCalls(String, int)}.
    *
    * @param function the platform function's name
    * @param times how many calls fail; 0 cancels what is left
+   * @throws IllegalArgumentException for a negative count, a name the platform lacks, or a function
+   *     without a success to turn
    */
   public void failNext(String function, int times) {
     check();
     checkArgument(times >= 0, "A count of calls cannot be negative");
-    Control.failNextCalls(function(function), times);
+    Control.failNextCalls(failing(function), times);
+    if (times > 0) scriptFault("failNext(\"" + function + "\", " + times + ")", function);
   }
 
   /**
-   * Lets a platform function succeed again after {@link #fail(String)} or {@link #failNext(String,
-   * int)}.
+   * Makes the next {@code times} calls of a platform function fail, whatever they would have done, in
+   * the unit that {@link #calls(String)} counts: each answers its failure value ({@code FALSE}, null
+   * or 0) and does nothing, a sized query's call without a buffer names no size. {@code
+   * failNextCalls("GetPrinterA", 1)} fails the first of {@code getPrinterStatus}'s two calls.
+   *
+   * @param function the platform function's name; every function but {@code SendMessageA} and the
+   *     code page functions
+   * @param times how many calls fail; 0 cancels what is left
+   * @throws IllegalArgumentException for a negative count or a function that it does not take
+   */
+  public void failNextCalls(String function, int times) {
+    check();
+    checkArgument(times >= 0, "A count of calls cannot be negative");
+    function(function);
+    if (!Control.canBeForced(function)) {
+      List<String> can = new ArrayList<String>();
+      for (String f : Functions.NAMES) {
+        if (Control.canBeForced(f)) can.add(f);
+      }
+      throw new IllegalArgumentException("failNextCalls does not take " + function + "; the nearest that it takes: "
+          + String.join(", ", nearest(function, can)));
+    }
+    Control.forceNextFailures(function, times);
+    if (times > 0) scriptFault("failNextCalls(\"" + function + "\", " + times + ")", function);
+  }
+
+  /**
+   * Lets a platform function succeed again after {@link #fail(String)}, {@link #failNext(String,
+   * int)}, {@link #failNextCalls(String, int)} or {@link #setSuccessFlag(String, int)}: no failure
+   * stays due.
    *
    * @param function the platform function's name
+   * @throws IllegalArgumentException for a name the platform lacks, or a function without a success
+   *     to turn
    */
   public void restore(String function) {
     check();
-    Control.setSuccessFlag(function(function), 1);
-    Control.failNextCalls(function(function), 0);
+    Control.setSuccessFlag(failing(function), 1);
+    Control.failNextCalls(function, 0);
+    if (Control.canBeForced(function)) Control.forceNextFailures(function, 0);
   }
 
   /**
@@ -438,10 +840,13 @@ public final class TestPlatform implements AutoCloseable {
    *
    * @param function the platform function's name
    * @param flag the answer
+   * @throws IllegalArgumentException for a name the platform lacks, or a function without a success
+   *     to turn
    */
   public void setSuccessFlag(String function, int flag) {
     check();
-    Control.setSuccessFlag(function(function), flag);
+    Control.setSuccessFlag(failing(function), flag);
+    if (flag != 1) scriptFault("setSuccessFlag(\"" + function + "\", " + flag + ")", function);
   }
 
   /**
@@ -449,39 +854,192 @@ public final class TestPlatform implements AutoCloseable {
    * is read.
    *
    * @param loading how it answers
+   * @throws IllegalArgumentException for null
    */
   public void setModuleLoading(ModuleLoading loading) {
     check();
-    Control.setModuleLoading(loading.ordinal());
+    checkArgument(loading != null, "A module loading mode is needed");
+    Control.setModuleLoading(loading.code());
+    if (loading != ModuleLoading.NORMAL) {
+      final int before = Control.callCount("LoadLibraryA");
+      script("setModuleLoading(" + loading + ")", () -> Control.callCount("LoadLibraryA") > before);
+    }
   }
 
   /**
    * Runs a change once, right after the next call without a buffer of a sized query ({@code
    * GetDefaultPrinterA}, {@code GetPrinterA}, {@code EnumJobsA}, {@code GetJobA}), before that call
-   * returns: the queue or the printer changes between the query for the size and the query for the
-   * content, as it may on a real spooler. The change may script this platform.
+   * returns. The change may script this platform.
    *
    * @param change the change, or null to remove one not yet run
+   * @deprecated a change at a chosen call is {@link #onCall(String, int, Runnable)}: the change
+   *     between the two calls of {@code getJobName} is {@code onCall("GetJobA", 2, change)}; this
+   *     form stays in 1.x
    */
+  @Deprecated
   public void betweenSizedQueryCalls(Runnable change) {
     check();
-    long context = Control.setBetweenCallsHook(change == null ? null : new Upcall(null, change));
-    if (context != 0) keep(context);
+    Upcall upcall = change == null ? null : new Upcall(null, change, null, null);
+    Control.setBetweenCallsHook(upcall);
+    if (upcall != null) script("betweenSizedQueryCalls", upcall.inPlay());
   }
 
-  private void keep(long context) {
-    synchronized (upcalls) {
-      upcalls.add(context);
+  /**
+   * Runs a change at the n-th call of a platform function since the open or reset, on the calling
+   * thread, before the call acts: the call sees the platform as the change leaves it. The change may
+   * script this platform. It runs once.
+   *
+   * @param function the platform function's name
+   * @param nth which call, from 1
+   * @param change the change
+   * @throws IllegalArgumentException for a name the platform lacks, an n below 1 or no change
+   */
+  public void onCall(String function, int nth, Runnable change) {
+    check();
+    checkArgument(nth >= 1, "Calls are counted from 1");
+    checkArgument(change != null, "A change is needed");
+    hook(function, nth, null, change, function + " call " + nth);
+  }
+
+  /**
+   * Runs a change at the first call of a platform function whose arguments match, on the calling
+   * thread, before the call acts. It runs once.
+   *
+   * @param function the platform function's name
+   * @param when which call: it sees the call as the journal gives it, without its answer
+   * @param change the change
+   * @throws IllegalArgumentException for a name the platform lacks, or no condition or change
+   */
+  public void onCall(String function, Predicate<PlatformCall> when, Runnable change) {
+    check();
+    checkArgument(when != null && change != null, "A condition and a change are needed");
+    hook(function, 0, when, change, function + " call that matches");
+  }
+
+  private void hook(String function, int nth, Predicate<PlatformCall> when, Runnable change, String what) {
+    Upcall upcall = new Upcall(null, change, function(function), when);
+    Control.addCallHook(function, nth, upcall);
+    script("onCall(" + what + ")", upcall.inPlay());
+  }
+
+  private void scriptFault(String what, String function) {
+    final int before = Control.scriptedAnswers(function);
+    script(what, () -> Control.scriptedAnswers(function) > before);
+  }
+
+  private synchronized void script(String what, Scripted.InPlay inPlay) {
+    scripted.add(new Scripted(what, inPlay));
+  }
+
+  private synchronized List<String> unusedScript() {
+    List<String> unused = new ArrayList<String>();
+    for (Scripted s : scripted) {
+      if (!s.inPlay.get()) unused.add(s.what);
+    }
+    return unused;
+  }
+
+  /**
+   * Turns strict mode on for the rest of this platform's time: at {@link #close()}, every fault,
+   * answer, hook or module-loading mode scripted since the open or the last reset that never came
+   * into play fails. The class javadoc lists what counts. Off unless turned on.
+   */
+  public void beStrict() {
+    check();
+    strict = true;
+  }
+
+  // --- misuse ---
+
+  /**
+   * Stops reporting the misuse of printer handles for the rest of this platform's time, and stops
+   * keeping where each handle was opened: for tests of the bridges' answers to a spent handle, and
+   * for long runs.
+   */
+  public void allowHandleMisuse() {
+    check();
+    misuseAllowed = true;
+    // Nothing is told then, so the calls cost what they cost without the reports.
+    Control.removeReporter();
+  }
+
+  /**
+   * Takes the misuse reported so far, oldest first, so that a test that provokes it on purpose can
+   * check it; what is taken no longer fails {@link #close()}.
+   *
+   * @return the misuse
+   */
+  public List<Misuse> takeMisuse() {
+    check();
+    synchronized (misuse) {
+      List<Misuse> taken = new ArrayList<Misuse>(misuse);
+      misuse.clear();
+      return taken;
+    }
+  }
+
+  /**
+   * The printer handles open now, each with its printer and where it was opened, in the order they
+   * were opened.
+   *
+   * @return the handles
+   */
+  public List<PrinterHandle> openPrinters() {
+    check();
+    synchronized (misuse) {
+      return new ArrayList<PrinterHandle>(openHandles.values());
+    }
+  }
+
+  // Called on the thread whose platform call it is about.
+  static void report(int kind, String function, int handle, String printer) {
+    TestPlatform platform = current;
+    if (kind == KIND_NOT_HELD) {
+      if (platform != null) return;
+      synchronized (UNHELD_LOCK) {
+        if (unheld == null) {
+          unheld = new IllegalStateException("The code called " + function + " on thread \""
+              + Thread.currentThread().getName() + "\" while no test held the test platform: a test must not leave"
+              + " threads that call the bridges after it closes the platform (the cause shows the call)");
+          unheld.initCause(new Throwable(function + " called here"));
+        }
+      }
+      return;
+    }
+    if (platform != null) platform.handleEvent(kind, function, handle, printer);
+  }
+
+  private void handleEvent(int kind, String function, int handle, String printer) {
+    if (misuseAllowed) return;
+    synchronized (misuse) {
+      if (kind == KIND_OPENED) {
+        openHandles.put(handle, new PrinterHandle(handle, printer, new Throwable(
+            "printer handle 0x" + Integer.toHexString(handle) + " on \"" + printer + "\" opened here")));
+      } else if (kind == KIND_CLOSED) {
+        PrinterHandle closed = openHandles.remove(handle);
+        if (closed != null) closedHandles.put(handle, closed);
+      } else {
+        PrinterHandle known = kind == KIND_SPENT ? closedHandles.get(handle) : openHandles.get(handle);
+        String what = kind == KIND_SPENT
+            ? (function.equals("ClosePrinter") ? "ClosePrinter of a printer handle closed already"
+                : function + " with a printer handle closed already")
+            : function + " with a printer handle that another thread's call was using: a handle is for one thread"
+                + " at a time";
+        misuse.add(new Misuse(what, function, handle, printer, Thread.currentThread().getName(),
+            known == null ? null : known.opened()));
+      }
     }
   }
 
   // --- what the code did ---
 
   /**
-   * How often a platform function was called since the platform was opened or reset.
+   * How often a platform function was called since the platform was opened or reset: platform
+   * calls, which the class javadoc lists for each bridge method.
    *
    * @param function the platform function's name
    * @return the count
+   * @throws IllegalArgumentException for a name the platform lacks
    */
   public int calls(String function) {
     check();
@@ -490,10 +1048,12 @@ public final class TestPlatform implements AutoCloseable {
 
   /**
    * The arguments of a platform function's last call, each widened to 64 bits as the function
-   * received it (pointers as their address, handles as their number).
+   * received it: without sign (pointers as their address, handles as their number). The journal
+   * gives every call, with handles and messages as signed {@code int}s.
    *
    * @param function the platform function's name
-   * @return the arguments, empty when it was not called
+   * @return the arguments, all of them, empty when it was not called
+   * @throws IllegalArgumentException for a name the platform lacks
    */
   public long[] lastArguments(String function) {
     check();
@@ -506,11 +1066,128 @@ public final class TestPlatform implements AutoCloseable {
    * current code page.
    *
    * @param function the platform function's name
-   * @return the text, or null when it was not called or was called with no text
+   * @return the text ({@code ""} for an empty one), or null when it was not called or was called with
+   *     no text
+   * @throws IllegalArgumentException for a name the platform lacks
    */
   public String lastText(String function) {
     check();
     return Control.lastText(function(function));
+  }
+
+  /**
+   * Every platform call kept since the open or reset, oldest first, taken or not; the code page
+   * questions {@code GetACP} and {@code GetCPInfo} are only counted. The platform keeps the latest
+   * 65536 calls.
+   *
+   * @return the calls
+   */
+  public List<PlatformCall> journal() {
+    check();
+    return calls(Control.journalFirst(), null);
+  }
+
+  /**
+   * Stops keeping the journal for the rest of this platform's time: for long runs and for figures,
+   * since it costs every platform call a record. Counts and last arguments stay.
+   */
+  public void stopJournal() {
+    check();
+    Control.keepJournal(false);
+  }
+
+  /**
+   * The calls of one function in the journal, oldest first.
+   *
+   * @param function the platform function's name
+   * @return the calls
+   * @throws IllegalArgumentException for a name the platform lacks
+   */
+  public List<PlatformCall> journal(String function) {
+    check();
+    return calls(Control.journalFirst(), function(function));
+  }
+
+  private List<PlatformCall> calls(long from, String function) {
+    List<PlatformCall> calls = new ArrayList<PlatformCall>();
+    for (long sequence = from;; sequence++) {
+      Object[] entry = Control.journalEntry(sequence);
+      if (entry == null) break;
+      PlatformCall call = PlatformCall.fromJournal(sequence, entry);
+      if (function == null || call.function().equals(function)) calls.add(call);
+    }
+    return calls;
+  }
+
+  /**
+   * Takes the next call from the journal that the test has not taken yet.
+   *
+   * @return the call
+   * @throws AssertionError when every call is taken, or calls were dropped unseen
+   */
+  public synchronized PlatformCall takeCall() {
+    check();
+    long first = Control.journalFirst();
+    if (taken < first) {
+      throw new AssertionError((first - taken) + " platform calls were dropped from the journal before they were"
+          + " taken: it keeps the latest 65536");
+    }
+    Object[] entry = Control.journalEntry(taken);
+    if (entry == null) throw new AssertionError("No platform call is left to take");
+    return PlatformCall.fromJournal(taken++, entry);
+  }
+
+  /**
+   * Takes the next call from the journal, which must be a call of this function.
+   *
+   * @param function the platform function's name
+   * @return the call
+   * @throws AssertionError when the next call is another function's, or none is left
+   * @throws IllegalArgumentException for a name the platform lacks
+   */
+  public PlatformCall takeCall(String function) {
+    function(function);
+    PlatformCall call = takeCall();
+    if (!call.function().equals(function)) throw new AssertionError("Expected a call of " + function + ", got " + call);
+    return call;
+  }
+
+  /**
+   * Takes the journal's calls up to and including the next call of this function, skipping the
+   * others.
+   *
+   * @param function the platform function's name
+   * @return that call
+   * @throws AssertionError when no call of it is left
+   * @throws IllegalArgumentException for a name the platform lacks
+   */
+  public synchronized PlatformCall takeCallSkippingOthers(String function) {
+    function(function);
+    for (;;) {
+      PlatformCall call;
+      try {
+        call = takeCall();
+      } catch (AssertionError e) {
+        throw new AssertionError("No call of " + function + " is left to take", e);
+      }
+      if (call.function().equals(function)) return call;
+    }
+  }
+
+  /**
+   * Checks that the test took every call from the journal.
+   *
+   * @throws AssertionError naming the calls left
+   */
+  public synchronized void assertNoCallsLeft() {
+    check();
+    List<PlatformCall> left = calls(Math.max(taken, Control.journalFirst()), null);
+    if (!left.isEmpty()) {
+      StringBuilder message = new StringBuilder(left.size() + " platform call" + (left.size() == 1 ? "" : "s")
+          + " left that the test did not take:");
+      for (PlatformCall call : left) message.append("\n  ").append(call);
+      throw new AssertionError(message.toString());
+    }
   }
 
   /**
@@ -535,17 +1212,44 @@ public final class TestPlatform implements AutoCloseable {
     return Control.moduleReferences();
   }
 
+  /** Something the test scripted, and whether it came into play. */
+  private static final class Scripted {
+    interface InPlay {
+      boolean get();
+    }
+
+    final String what;
+    final InPlay inPlay;
+
+    Scripted(String what, InPlay inPlay) {
+      this.what = what;
+      this.inPlay = inPlay;
+    }
+  }
+
   /** A test's function, reached from native code, which keeps what it throws for {@link #close()}. */
   final class Upcall {
     private final WindowAnswer answer;
     private final Runnable change;
+    private final String function;
+    private final Predicate<PlatformCall> when;
+    // Apart from the upcall, so that what records its use never keeps what it captures.
+    private final java.util.concurrent.atomic.AtomicBoolean used = new java.util.concurrent.atomic.AtomicBoolean();
 
-    Upcall(WindowAnswer answer, Runnable change) {
+    Upcall(WindowAnswer answer, Runnable change, String function, Predicate<PlatformCall> when) {
       this.answer = answer;
       this.change = change;
+      this.function = function;
+      this.when = when;
+    }
+
+    Scripted.InPlay inPlay() {
+      final java.util.concurrent.atomic.AtomicBoolean flag = used;
+      return flag::get;
     }
 
     int answer(int hwnd, int message, int wParam, int lParam) {
+      used.set(true);
       try {
         return answer.answer(hwnd, message, wParam, lParam);
       } catch (Throwable e) {
@@ -555,11 +1259,26 @@ public final class TestPlatform implements AutoCloseable {
     }
 
     void run() {
+      used.set(true);
       try {
         change.run();
       } catch (Throwable e) {
         upcallFailures.add(e);
       }
+    }
+
+    // Whether the hook stays for later calls.
+    boolean onCall(long sequence, int number, long[] arguments, String text) {
+      if (when != null) {
+        try {
+          if (!when.test(new PlatformCall(sequence, function, number, arguments, text, null))) return true;
+        } catch (Throwable e) {
+          upcallFailures.add(e);
+          return false;
+        }
+      }
+      run();
+      return false;
     }
   }
 }

@@ -156,10 +156,14 @@ class BridgeLoaderJvmTest {
           in.transferTo(out);
         }
       }
+      StringBuilder list = new StringBuilder("# as the build writes it\n");
       for (String dll : List.of("Pallomet.dll", "Korrin.dll")) {
         out.putNextEntry(new JarEntry("META-INF/native/win32-x86/" + dll));
         out.write(jarCopy(dll));
+        list.append(dll).append(' ').append(jarCopy(dll).length).append(' ').append(sha256(jarCopy(dll))).append('\n');
       }
+      out.putNextEntry(new JarEntry("META-INF/native/win32-x86/natives.list"));
+      out.write(list.toString().getBytes(StandardCharsets.UTF_8));
     }
     return copy;
   }
@@ -208,6 +212,14 @@ class BridgeLoaderJvmTest {
     }
   }
 
+  static String sha256(byte[] content) {
+    try {
+      return HexFormat.of().formatHex(MessageDigest.getInstance("SHA-256").digest(content));
+    } catch (java.security.NoSuchAlgorithmException e) {
+      throw new AssertionError(e);
+    }
+  }
+
   /** Where the loader places a library's copy inside a cache folder. */
   private static Path copyIn(Path cache, String library) throws Exception {
     return copyIn(cache, library, 1);
@@ -219,7 +231,7 @@ class BridgeLoaderJvmTest {
   }
 
   private static Path copyIn(Path cache, String version, String library, int folder) throws Exception {
-    String hash = HexFormat.of().formatHex(MessageDigest.getInstance("SHA-256").digest(jarCopy(library)));
+    String hash = sha256(jarCopy(library));
     String name = hash.substring(0, 16) + (folder == 1 ? "" : "-" + folder);
     return cache.resolve(version).resolve(name).resolve(library);
   }
@@ -389,7 +401,6 @@ class BridgeLoaderJvmTest {
     "folder above the cache others can write | is writable by others than its owner, so the loader cannot trust",
     "folder above the cache of another user | belongs to nobody, so the loader cannot trust",
     "later: version folder others can write | is writable by others than its owner",
-    "later: copy is a link to the jar's bytes | libKorrin.so is a link, not a copy that the loader placed; delete the folder",
     // A RuntimeException on the way, from a path that the JVM's encoding cannot hold.
     "named outside the locale's encoding | InvalidPathException: Malformed input or input contains unmappable characters",
     "version folder is a link        | is a link, not a folder the loader made",
@@ -432,11 +443,6 @@ class BridgeLoaderJvmTest {
       case "folder above the cache of another user":
         cache = Files.createDirectories(temp.resolve("theirs")).resolve("cache");
         giveToNobody(cache.getParent());
-        break;
-      case "copy is a link to the jar's bytes":
-        Path outside = Files.write(temp.resolve("outside.so"), jarCopy("libKorrin.so"));
-        Files.delete(korrin);
-        Files.createSymbolicLink(korrin, outside);
         break;
       case "no copy folder can take a copy":
         for (int folder = 1; folder <= 8; folder++) {
@@ -748,10 +754,10 @@ class BridgeLoaderJvmTest {
    */
   @ParameterizedTest(name = "{0} {1}")
   @CsvSource(delimiter = '|', value = {
-    "Windows 11 | amd64   | no jar can carry one for this JVM's platform",
+    "Windows 11 | amd64   | the bridges jar carries none for win32-x86-64",
     "Mac OS X   | x86_64  | no jar can carry one for this JVM's platform",
     "Linux      | aarch64 | no jar can carry one for this JVM's platform",
-    "Linux      | other   | no jar on the class path carries one for linux-",
+    "Linux      | other   | the bridges jar carries none for linux-",
   })
   void leadsWithTheJvmWhenNoBuildLoadsInIt(String osName, String osArch, String jarsCopy) throws Exception {
     if (osArch.equals("other")) osArch = PLATFORM.equals("linux-x86") ? "amd64" : "i386";
@@ -760,7 +766,8 @@ class BridgeLoaderJvmTest {
     run.assertFailed(
         "Exception in thread \"main\" java.lang.UnsatisfiedLinkError: The bridges need a 32-bit Windows JVM; this JVM is"
             + " os.name=" + osName + ", os.arch=" + osArch + ", java.home=" + System.getProperty("java.home") + ".\n"
-            + "Cannot load the native library Korrin (libKorrin.so). Tried:\n"
+            + "Cannot load the native library Korrin (" + (osName.startsWith("Windows") ? "Korrin.dll" : "libKorrin.so")
+            + "). Tried:\n"
             + "  1. the jar's copy: " + jarsCopy,
         "\n  2. the folders of java.library.path=");
     assertTrue(run.out().startsWith("available false\n"), run.out());
@@ -969,7 +976,7 @@ class BridgeLoaderJvmTest {
   @CsvSource(nullValues = "none", value = {
     "Windows 10, x86, win32-x86",
     "Windows Server 2019, x86, win32-x86",
-    "Windows 11, amd64, none",
+    "Windows 11, amd64, win32-x86-64",
     "Windows 11, aarch64, none",
     "Linux, amd64, linux-x86-64",
     "Linux, i386, linux-x86",
@@ -985,18 +992,6 @@ class BridgeLoaderJvmTest {
     } else {
       assertEquals("The bridges need a 32-bit Windows JVM; this JVM is os.name=" + osName + ", os.arch=" + osArch
           + ", java.home=/some/jvm.", note);
-    }
-  }
-
-  @Test
-  void hashesAsTheJdkDoesAcrossBlockBoundaries() throws Exception {
-    // Lengths around the 64-byte block and the 56-byte mark where the length spills into a block of its own.
-    byte[] data = new byte[300];
-    new java.util.Random(7).nextBytes(data);
-    MessageDigest jdk = MessageDigest.getInstance("SHA-256");
-    for (int length = 0; length <= data.length; length++) {
-      byte[] message = java.util.Arrays.copyOf(data, length);
-      assertEquals(HexFormat.of().formatHex(jdk.digest(message)), Sha256.hex(message), "length " + length);
     }
   }
 

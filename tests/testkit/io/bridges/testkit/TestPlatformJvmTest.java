@@ -43,7 +43,7 @@ class TestPlatformJvmTest {
       assertTrue(platform.removeJob("Office", first));
       assertEquals(1, platform.jobs("Office").size());
       assertFalse(platform.removeJob("Office", first));
-      assertTrue(platform.jobs("Nowhere").isEmpty());
+      assertThrows(IllegalArgumentException.class, () -> platform.jobs("Nowhere"));
       assertThrows(IllegalArgumentException.class, () -> platform.addJob("Nowhere", "x", 0));
       assertEquals(0, platform.openPrinterHandles());
     }
@@ -140,6 +140,7 @@ class TestPlatformJvmTest {
   }
 
   @Test
+  @SuppressWarnings("deprecation")  // the old form stays in 1.x
   void changeBetweenTheCallsOfASizedQueryRunsOnce() {
     try (TestPlatform platform = TestPlatform.open()) {
       platform.addPrinter("Office");
@@ -258,9 +259,10 @@ class TestPlatformJvmTest {
   @ParameterizedTest
   @CsvSource({
     "Linux, amd64, true", "Linux, x86_64, true", "Linux, i386, true", "Linux, x86, true",
-    "Linux, aarch64, false", "Mac OS X, x86_64, false", "Windows 10, amd64, false", "Windows 10, x86, false"
+    "Windows 10, amd64, true", "Windows 11, x86, true", "Windows Server 2019, amd64, true",
+    "Linux, aarch64, false", "Mac OS X, x86_64, false", "Windows 11, aarch64, false", "FreeBSD, amd64, false"
   })
-  void servesLinuxOnX86Only(String osName, String osArch, boolean served) {
+  void servesLinuxAndWindowsOnX86Only(String osName, String osArch, boolean served) {
     String sentence = TestPlatform.unsupportedJvm(osName, osArch);
     assertEquals(served, sentence == null, sentence);
     if (!served) assertTrue(sentence.contains(osName + " on " + osArch), sentence);

@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import io.bridges.testkit.TestPlatform;
 import java.util.concurrent.atomic.AtomicInteger;
+import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.MethodOrderer;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestMethodOrder;
@@ -76,6 +77,40 @@ final class ExtensionFixtures {
       } finally {
         holders.decrementAndGet();
       }
+    }
+  }
+
+  @ExtendWith(TestPlatformExtension.class)
+  static class Misuse {
+    @Test
+    void closesTwice(TestPlatform platform) {
+      platform.addPrinter("Office");
+      int printer = Pallomet.openPrinter("Office");
+      assertTrue(Pallomet.closePrinter(printer));
+      Pallomet.closePrinter(printer);
+    }
+  }
+
+  @ExtendWith(TestPlatformExtension.class)
+  @StrictPlatform
+  static class Strict {
+    @BeforeEach
+    void refuseJobControl(TestPlatform platform) {
+      platform.addPrinter("Office");
+      platform.fail("SetJobA");
+    }
+
+    @Test
+    void usesWhatItScripted(TestPlatform platform) {
+      int job = platform.addJob("Office", "a.pdf", 0);
+      int printer = Pallomet.openPrinter("Office");
+      assertEquals(false, Pallomet.setJob(printer, job, Pallomet.JOB_CONTROL_PAUSE));
+      assertTrue(Pallomet.closePrinter(printer));
+    }
+
+    @Test
+    void leavesTheSetUpsFaultUnused(TestPlatform platform) {
+      assertEquals(0, platform.openPrinterHandles());
     }
   }
 }

@@ -47,11 +47,23 @@ class ExtensionJvmTest {
     Map<String, String> outcomes = outcomes(ExtensionFixtures.Handles.class, false);
     assertEquals("SUCCESSFUL", outcomes.get("closesWhatItOpens(TestPlatform)"));
     assertEquals("FAILED: The test left 1 printer handle open: every handle that openPrinter gives must reach"
-        + " closePrinter (@AllowOpenPrinterHandles allows it)", outcomes.get("leavesOneOpen(TestPlatform)"));
+        + " closePrinter (@AllowOpenPrinterHandles allows it): printer handle 0x80001000 on \"Office\"",
+        outcomes.get("leavesOneOpen(TestPlatform)"));
     assertEquals("SUCCESSFUL", outcomes.get("mayLeaveOneOpen(TestPlatform)"));
     assertEquals("SUCCESSFUL", outcomes.get("findsNoHandleOfTheTestBefore(TestPlatform)"));
     assertEquals(Collections.singletonMap("leavesOneOpen(TestPlatform)", "SUCCESSFUL"),
         outcomes(ExtensionFixtures.AllowedForTheClass.class, false));
+  }
+
+  @Test
+  void misuseAndStrictModeFailTheTest() {
+    String closedTwice = outcomes(ExtensionFixtures.Misuse.class, false).get("closesTwice(TestPlatform)");
+    assertTrue(closedTwice.startsWith("FAILED: ClosePrinter of a printer handle closed already: handle 0x80001000 on"
+        + " \"Office\", on thread \"main\""), closedTwice);
+    Map<String, String> strict = outcomes(ExtensionFixtures.Strict.class, false);
+    assertEquals("SUCCESSFUL", strict.get("usesWhatItScripted(TestPlatform)"));
+    assertEquals("FAILED: Scripted but never came into play (strict mode): fail(\"SetJobA\")",
+        strict.get("leavesTheSetUpsFaultUnused(TestPlatform)"));
   }
 
   @Test

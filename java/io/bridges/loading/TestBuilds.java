@@ -1,0 +1,147 @@
+package io.bridges.loading;
+
+import java.io.File;
+import java.security.AccessController;
+import java.security.PrivilegedAction;
+import java.util.HashMap;
+import java.util.Locale;
+import java.util.Map;
+
+/**
+ * The test kit's way into the loader: which builds of the bridge libraries a JVM loads, the real
+ * ones or the test kit's.
+ *
+ * <p>When a bridge library loads, the test kit's builds are used if the test kit is on the class
+ * path (its class {@code io.bridges.testkit.TestPlatform} is visible to the class loader of the
+ * bridges) and either {@link #choose} was called in this JVM or the system property {@value
+ * #SWITCH} is {@code true}; the order of the jars on the class path does not matter. They come from
+ * the test kit's own jar, under {@code META-INF/native/<platform>/}, and only the libraries that its
+ * {@code natives.list} names are loaded; their copies are cached apart from the real builds', in
+ * {@code <cache>/<version>-testkit/}. Otherwise the bridges load as they would without the test
+ * kit, from the bridges jar alone, so a test kit left on an application's class path changes
+ * nothing. A library that loaded before the test builds were chosen stays as it loaded.
+ *
+ * <p>Where the test kit's jar carries no libraries for the JVM's platform (a build's own class
+ * folders, say), they are looked for in {@code java.library.path}, as for a bridges jar without
+ * them.
+ */
+public final class TestBuilds {
+  /** The switch for test JVMs: -Dbridges.testkit=true (Surefire/Gradle test configuration). */
+  public static final String SWITCH = "bridges.testkit";
+  private static final String TEST_PLATFORM = "io.bridges.testkit.TestPlatform";
+  private static final String VERSION_SUFFIX = "-testkit";
+
+  private static boolean chosen;
+  // Each library that loaded, by its name in upper case: whether the test builds were chosen then.
+  private static final Map<String, Boolean> LOADED = new HashMap<String, Boolean>();
+
+  private TestBuilds() {}
+
+  /**
+   * Chooses the test kit's builds for every bridge library not loaded yet. anchor: a class of the
+   * test kit jar; only the libraries that that jar's own natives.list names are ever loaded.
+   *
+   * @param anchor a class of the test kit's jar, such as {@code TestPlatform.class}
+   * @throws IllegalArgumentException when the anchor is not in the jar of the test kit that the
+   *     bridges see
+   */
+  public static void choose(Class<?> anchor) {
+    String wrong = privileged(new Check(anchor));
+    if (wrong != null) throw new IllegalArgumentException(wrong);
+    synchronized (TestBuilds.class) {
+      chosen = true;
+    }
+  }
+
+  /**
+   * Loads one library that the anchor jar's natives.list names (with what it lists to load first),
+   * e.g. the test kit's own JNI library; returns the file loaded; throws UnsatisfiedLinkError.
+   *
+   * @param anchor a class of the test kit's jar, such as {@code TestPlatform.class}
+   * @param library the library's name without prefix or suffix, as {@link System#loadLibrary}
+   *     takes it, such as {@code "BridgesTestKit"}
+   * @return the file loaded, as an absolute path
+   * @throws UnsatisfiedLinkError when the anchor is not in the test kit's jar, that jar's list does
+   *     not name the library, or it does not load; the message says which, and why
+   */
+  public static File load(Class<?> anchor, String library) {
+    if (library == null || !NativeJar.plain(library)) {
+      throw new UnsatisfiedLinkError("Cannot load the test kit's library \"" + library + "\": not a plain library name");
+    }
+    String wrong = privileged(new Check(anchor));
+    if (wrong != null) throw new UnsatisfiedLinkError("Cannot load the test kit's library " + library + ": " + wrong);
+    return BridgeLoader.load(library, null, anchor);
+  }
+
+  /**
+   * Whether a bridge library was loaded from the test kit's builds: TRUE/FALSE, or null while it is
+   * not loaded. TestPlatform.open() uses it to fail with one sentence when a bridge class loaded
+   * before the test builds were chosen.
+   *
+   * @param library the bridge library
+   * @return whether the test builds were chosen when it loaded, or null while it is not loaded
+   */
+  public static synchronized Boolean fromTestBuilds(BridgeLibrary library) {
+    return LOADED.get(library.name());
+  }
+
+  /**
+   * The class whose jar gives the test builds, for a library that loads now; null for the real
+   * builds.
+   */
+  static Class<?> chosenTestKit() {
+    boolean on;
+    synchronized (TestBuilds.class) {
+      on = chosen;
+    }
+    // Without either, nothing is looked up: a production start pays for no class path search.
+    if (!on && !Boolean.parseBoolean(System.getProperty(SWITCH))) return null;
+    return testPlatform();
+  }
+
+  /** The name of the version folder that copies go to. */
+  static String versionFolder(String version, boolean testBuilds) {
+    return testBuilds ? version + VERSION_SUFFIX : version;
+  }
+
+  static synchronized void loaded(String library, boolean testBuilds) {
+    LOADED.put(library.toUpperCase(Locale.ROOT), testBuilds);
+  }
+
+  private static Class<?> testPlatform() {
+    try {
+      // Not initialized: the test kit's own start is its business, and may be what asks.
+      return Class.forName(TEST_PLATFORM, false, TestBuilds.class.getClassLoader());
+    } catch (ClassNotFoundException | LinkageError e) {
+      return null;
+    }
+  }
+
+  private static String privileged(PrivilegedAction<String> action) {
+    // The jar's own permissions read the code sources, not the caller's.
+    return AccessController.doPrivileged(action);
+  }
+
+  /** Why a class is no anchor of the test kit that the bridges see, or null when it is one. */
+  private static final class Check implements PrivilegedAction<String> {
+    private final Class<?> anchor;
+
+    Check(Class<?> anchor) {
+      if (anchor == null) throw new NullPointerException("anchor");
+      this.anchor = anchor;
+    }
+
+    @Override
+    public String run() {
+      Class<?> platform = testPlatform();
+      if (platform == null) {
+        return "the test kit (" + TEST_PLATFORM + ") is not visible to the class loader of the bridges;"
+            + " put both jars on one class path";
+      }
+      if (anchor != platform && !NativeJar.sameJar(anchor, platform)) {
+        return anchor.getName() + " is not a class of the test kit's jar " + NativeJar.jarOf(platform);
+      }
+      return null;
+    }
+  }
+}

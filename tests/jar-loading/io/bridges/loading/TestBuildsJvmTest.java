@@ -1,0 +1,129 @@
+package io.bridges.loading;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.TimeUnit;
+import java.util.stream.Collectors;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
+
+/**
+ * Which builds a JVM loads with a test kit jar (this build's libraries and natives.list under the
+ * JVM's platform folder) on its class path: fresh JVMs run the steps of probe.TestKitProbe, with no
+ * java.library.path that holds a bridge.
+ */
+class TestBuildsJvmTest {
+  // The bridges' classes alone, as the release jar is on Linux; and the loading tests' jar, whose
+  // own Linux libraries stand for the real builds.
+  private static final String BRIDGES = System.getProperty("loading.bridges");
+  private static final String REAL = System.getProperty("loading.jar");
+  private static final String TESTKIT = System.getProperty("loading.testkit");
+  private static final String PROBE = System.getProperty("loading.testkitProbe");
+  private static final String STANDIN = System.getProperty("loading.standin");
+  private static final String VERSION = System.getProperty("loading.version");
+  // The bridges' classes alone carry no version: their copies go to a folder of that name.
+  private static final String VERSION_OF_CLASSES = "unversioned";
+  private static final String JAVA = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
+
+  @TempDir Path temp;
+
+  private List<String> run(String classPath, String options, String steps) throws Exception {
+    List<String> command = new ArrayList<>(List.of(JAVA, "-Xcheck:jni", "-Dbridges.cache.dir=" + temp.resolve("cache")));
+    if (!options.isBlank()) command.addAll(List.of(options.trim().split(" ")));
+    String path = classPath.replace("bridges", BRIDGES).replace("real", REAL).replace("testkit", TESTKIT);
+    command.addAll(List.of("-cp", path + ":" + PROBE, "probe.TestKitProbe"));
+    for (String step : steps.trim().split(" ")) command.add(step.equals("standin") ? "standin:" + STANDIN : step);
+    ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
+    for (String variable : List.of("JDK_JAVA_OPTIONS", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "LD_LIBRARY_PATH")) {
+      builder.environment().remove(variable);
+    }
+    Process process = builder.start();
+    String out = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+    assertTrue(process.waitFor(120, TimeUnit.SECONDS), "the probe JVM did not end");
+    assertEquals(0, process.exitValue(), out);
+    return out.lines().collect(Collectors.toList());
+  }
+
+  /**
+   * Each row: the class path (bridges: the classes alone; real: with their own builds; testkit),
+   * the JVM's options, the probe's steps (standin: the platform's own libraries, which the real
+   * builds find loaded), and what its lines say: "real" and "test" for where each
+   * bridge library loaded from, as the loader reports it and as its file lies in the cache.
+   */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', value = {
+    "left on the class path, bridges first   | bridges:testkit | | available loaded | available false, not loaded",
+    "left on the class path, test kit first  | testkit:bridges | | available loaded | available false, not loaded",
+    "left beside the real builds             | testkit:real    | | standin available loaded | available true, real",
+    "the switch, bridges first               | bridges:testkit | -Dbridges.testkit=true | available loaded | available true, test",
+    "the switch, test kit first              | testkit:bridges | -Dbridges.testkit=true | available loaded | available true, test",
+    "the switch beside the real builds       | real:testkit    | -Dbridges.testkit=true | available loaded | available true, test",
+    "opened first                            | real:testkit    | | open available loaded | opened, available true, test",
+    "opened after a bridge loaded            | real:testkit    | | standin available open loaded | available true, refused, real",
+    "opened after a bridge loaded, switch on | real:testkit    | -Dbridges.testkit=true | available open loaded | available true, opened, test",
+  })
+  void theTestBuildsLoadOnlyWhereChosen(String name, String classPath, String options, String steps, String expected)
+      throws Exception {
+    List<String> lines = run(classPath, options == null ? "" : options, steps);
+    List<String> outcome = new ArrayList<>();
+    for (String line : lines) {
+      if (line.startsWith("available ") || line.equals("opened")) outcome.add(line);
+      if (line.startsWith("refused ")) {
+        outcome.add("refused");
+        assertEquals("refused The bridges' PALLOMET library loaded from the real builds before the test platform was"
+            + " opened, so the platform would script nothing that they reach: open the platform before the code under"
+            + " test first uses a bridge class, or set -Dbridges.testkit=true in the test JVM.", line);
+      }
+    }
+    List<String> loaded = lines.stream().filter(l -> l.startsWith("loaded ")).collect(Collectors.toList());
+    assertEquals(2, loaded.size(), String.join("\n", lines));
+    String from = null;
+    for (String line : loaded) {
+      String[] fields = line.split(" ");
+      String where;
+      if (fields[2].equals("null")) {
+        where = "not loaded";
+        assertEquals("null", fields[3], line);
+      } else {
+        // Test builds and real builds never share a folder, even where their bytes are the same.
+        Path file = Paths.get(fields[2]);
+        Path version = temp.resolve("cache").relativize(file).getName(0);
+        boolean test = fields[3].equals("true");
+        where = test ? "test" : "real";
+        String bridges = classPath.contains("real") ? VERSION : VERSION_OF_CLASSES;
+        assertEquals(bridges + (test ? "-testkit" : ""), version.toString(), line);
+      }
+      assertTrue(from == null || from.equals(where), String.join("\n", lines));
+      from = where;
+    }
+    outcome.add(from);
+    assertEquals(expected, String.join(", ", outcome), String.join("\n", lines));
+  }
+
+  /** The test kit's way in loads what its own natives.list names, and nothing else. */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', value = {
+    "its own library     | load:BridgesTestKit | loaded-library ",
+    "one it does not list | load:Elsewhere     | refused Cannot load the native library Elsewhere (libElsewhere.so). Tried: |   1. the test kit's copy META-INF/native/",
+    "not a plain name    | load:../BridgesTestKit | refused Cannot load the test kit's library \"../BridgesTestKit\": not a plain library name",
+  })
+  void loadsOnlyWhatTheTestKitLists(String name, String step, String expected) throws Exception {
+    List<String> lines = run("bridges:testkit", "", step);
+    assertEquals(1, lines.size(), String.join("\n", lines));
+    String line = lines.get(0);
+    assertTrue(line.startsWith(expected), line);
+    if (line.startsWith("loaded-library ")) {
+      assertEquals(temp.resolve("cache").resolve(VERSION_OF_CLASSES + "-testkit"),
+          Paths.get(line.substring(15)).getParent().getParent());
+    } else if (step.equals("load:Elsewhere")) {
+      assertTrue(line.endsWith("does not list libElsewhere.so"), line);
+    }
+  }
+}

@@ -1,0 +1,51 @@
+package probe;
+
+import io.bridges.loading.BridgeLibrary;
+import io.bridges.loading.TestBuilds;
+import io.bridges.testkit.TestPlatform;
+
+/**
+ * Runs the steps its arguments name, in order, as a test JVM with the test kit on its class path
+ * would, and prints one line for each:
+ *
+ * <ul>
+ *   <li>{@code standin:FILE}: loads the stand-in's library, as the platform's own libraries are
+ *       there before a real build of a bridge loads; prints nothing;
+ *   <li>{@code available}: "available true" or "available false";
+ *   <li>{@code open}: "opened", or "refused " and the sentence that open() ended in;
+ *   <li>{@code loaded}: "loaded NAME FILE FROM-TEST-BUILDS" for each bridge library;
+ *   <li>{@code load:NAME}: "loaded-library FILE", or "refused " and the error on one line, for
+ *       the test kit's library of that name.
+ * </ul>
+ */
+public final class TestKitProbe {
+  private TestKitProbe() {}
+
+  public static void main(String[] args) {
+    for (String step : args) {
+      if (step.startsWith("standin:")) {
+        System.load(step.substring(8));
+      } else if (step.equals("available")) {
+        System.out.println("available " + BridgeLibrary.available());
+      } else if (step.equals("open")) {
+        try (TestPlatform platform = TestPlatform.open()) {
+          System.out.println("opened");
+        } catch (IllegalStateException e) {
+          System.out.println("refused " + e.getMessage());
+        }
+      } else if (step.equals("loaded")) {
+        for (BridgeLibrary library : BridgeLibrary.values()) {
+          System.out.println("loaded " + library + " " + library.file() + " " + TestBuilds.fromTestBuilds(library));
+        }
+      } else if (step.startsWith("load:")) {
+        try {
+          System.out.println("loaded-library " + TestBuilds.load(TestPlatform.class, step.substring(5)));
+        } catch (UnsatisfiedLinkError e) {
+          System.out.println("refused " + e.getMessage().replace("\n", " | "));
+        }
+      } else {
+        throw new IllegalArgumentException("no step " + step);
+      }
+    }
+  }
+}
