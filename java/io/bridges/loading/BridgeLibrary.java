@@ -46,8 +46,8 @@ import java.nio.file.Path;
  * {@code /tmp}, or a folder such as {@code C:\} on Windows). The user is whoever owns a file that
  * the start makes, so an elevated administrator's cache may belong to Administrators. The
  * folders that the loader makes in the cache are the user's alone, and it refuses them when they
- * belong to someone else, when others may write to them, or when a copy is a link rather than a
- * file. A start that fails removes the folders it made.
+ * belong to someone else or when others may write to them; a copy that is a link is replaced by a
+ * copy of the loader's own, never loaded through. A start that fails removes the folders it made.
  *
  * <p>A start that loads a copy also removes the copies of older versions that no start has used
  * for 30 days: only in version folders that carry the loader's marker, {@code .bridges-copies},

@@ -89,8 +89,11 @@ final class BridgeLoader {
       loaded = loadNamed(named, pathProperty, file, platform, tried);
     } else {
       loaded = loadJarCopy(platform, file, testKit, tried);
-      // Only where the jar lists no library for this JVM: after a failed extraction the error says why.
-      if (loaded == null && !tried.listed) loaded = loadFromLibraryPath(file, platform, tried);
+      // Only where no copy is offered: after a failed extraction the error says why it failed. The
+      // test kit's jar, where it lists libraries for this JVM, is the only place of its builds.
+      if (loaded == null && tried.libraryPath && (testKit == null || !tried.listed)) {
+        loaded = loadFromLibraryPath(file, platform, tried);
+      }
     }
     if (loaded != null) {
       if (bridge) TestBuilds.loaded(library, testKit != null);
@@ -123,6 +126,8 @@ final class BridgeLoader {
     private final List<String> causes = new ArrayList<String>();
     // What each place threw, kept for the one error.
     final List<Throwable> exceptions = new ArrayList<Throwable>();
+    // Whether java.library.path may serve: the jar offers no copy, or extraction is off.
+    boolean libraryPath;
     /** Whether the jar lists libraries for this JVM's platform, and whether this one among them. */
     boolean listed;
     boolean served;
@@ -219,6 +224,7 @@ final class BridgeLoader {
    */
   private static File loadJarCopy(String platform, String file, Class<?> testKit, Attempts tried) {
     String copyOf = testKit == null ? "the jar's copy" : "the test kit's copy";
+    tried.libraryPath = true;
     if (platform == null) {
       tried.add(copyOf + ": no jar can carry one for this JVM's platform");
       return null;
@@ -234,6 +240,7 @@ final class BridgeLoader {
       jar = NativeJar.open(testKit == null ? BridgeLoader.class : testKit, platform);
     } catch (IOException | RuntimeException e) {
       tried.listed = true;
+      tried.libraryPath = false;
       tried.add(copyOf + " " + resource + ": " + describe(e), e);
       return null;
     }
@@ -251,6 +258,7 @@ final class BridgeLoader {
         return null;
       }
       tried.served = true;
+      tried.libraryPath = false;
       String version = TestBuilds.versionFolder(NativeJar.version(), testKit != null);
       String first = loadFirst(jar, listed, version, new HashSet<String>(), tried);
       if (first != null) {

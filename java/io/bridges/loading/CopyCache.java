@@ -6,7 +6,6 @@ import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
-import java.nio.channels.Channels;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
 import java.nio.channels.OverlappingFileLockException;
@@ -26,12 +25,11 @@ import java.util.List;
  * The per-user cache of extracted library copies, as {@link BridgeLoader} describes it.
  *
  * <p>A copy lives at {@code <cache>/<version>/<copy folder>/<file>}, where the copy folder is the
- * start of the SHA-256 that the jar's natives.list gives for it, or that followed by {@code -2} up
- * to {@code -8} for replacements of a damaged copy that could not be moved aside, or whose folder
- * another process holds. Each copy folder has a {@code .lock} file; a JVM holds the file lock on it
- * while it checks and places the copy in that folder, and waits for it only a few seconds. A copy
- * is only ever placed whole, by one move, so a JVM that finds the jar's bytes in a copy may load it
- * without that lock.
+ * start of the SHA-256 that the jar's natives.list gives for it, or that followed by {@code -2} up to {@code -8} for replacements of a
+ * damaged copy that could not be moved aside, or whose folder another process holds. Each copy
+ * folder has a {@code .lock} file; a JVM holds the file lock on it while it checks and places the
+ * copy in that folder, and waits for it only a few seconds. A copy is only ever placed whole, by one
+ * move, so a JVM that finds the jar's bytes in a copy may load it without that lock.
  */
 final class CopyCache {
   static final String LOCK = ".lock";
@@ -69,8 +67,8 @@ final class CopyCache {
    */
   static File extract(byte[] content, String versionFolder, String sha256, String file) throws IOException {
     CachePlace place = CachePlace.choose();
-    String hash = sha256.substring(0, HASH_DIGITS);
     boolean done = false;
+    String hash = sha256.substring(0, HASH_DIGITS);
     Path version = place.folder.resolve(versionFolder);
     boolean madeVersion = !Files.exists(version, NO_LINKS);
     try {
@@ -101,7 +99,7 @@ final class CopyCache {
       Path copy = folder.resolve(file);
       BasicFileAttributes attributes = attributes(copy);
       if (attributes == null) return null;
-      refuseLink(copy, attributes);
+      // A link, or anything but a file, is no copy: it is replaced like a damaged one.
       if (attributes.isRegularFile() && matches(copy, content)) {
         // A start marks the copies it uses, so that no sweep takes them for unused.
         folder.toFile().setLastModified(System.currentTimeMillis());
@@ -125,7 +123,6 @@ final class CopyCache {
       } catch (IOException e) {
         last = e;
         failures.add(BridgeLoader.describe(e));
-        if (e instanceof LinkRefused) throw e;
       } finally {
         if (madeHere) removeLock(folder, file);
       }
@@ -160,7 +157,6 @@ final class CopyCache {
       try {
         // Another JVM may have placed it while this one waited.
         BasicFileAttributes attributes = attributes(copy);
-        if (attributes != null) refuseLink(copy, attributes);
         if (attributes != null && attributes.isRegularFile() && matches(copy, content)) return copy.toFile();
         Path part = folder.resolve(file + PART);
         try {
@@ -223,22 +219,6 @@ final class CopyCache {
     return DEFAULT_WAIT_MS;
   }
 
-  /** A link in a copy's place was put there by hand; loading through it would load what it names. */
-  static final class LinkRefused extends IOException {
-    private static final long serialVersionUID = 1L;
-
-    LinkRefused(String message) {
-      super(message);
-    }
-  }
-
-  private static void refuseLink(Path copy, BasicFileAttributes attributes) throws LinkRefused {
-    if (attributes.isSymbolicLink() || attributes.isOther()) {
-      throw new LinkRefused(copy + " is " + CachePlace.kind(attributes) + ", not a copy that the loader placed;"
-          + " delete the folder " + copy.getParent() + " and the next start places a copy of its own");
-    }
-  }
-
   /** Moves the part over the copy, trying again a few times while the copy is held. */
   static void move(Mover mover, Path part, Path copy, byte[] content) throws IOException {
     for (int attempt = 1; ; attempt++) {
@@ -273,7 +253,8 @@ final class CopyCache {
     try {
       BasicFileAttributes attributes = Files.readAttributes(file, BasicFileAttributes.class, NO_LINKS);
       if (!attributes.isRegularFile() || attributes.size() != content.length) return false;
-      InputStream in = open(file);
+      // A plain stream once the entry is known to be a file: a start reads its copies with fewer classes.
+      InputStream in = new FileInputStream(file.toFile());
       try {
         return Arrays.equals(readAll(in), content);
       } finally {
@@ -282,14 +263,6 @@ final class CopyCache {
     } catch (IOException e) {
       return false;
     }
-  }
-
-  // A link is never a copy: where the system can refuse one, the read does too, so that a link
-  // swapped in after the look above is not read through.
-  private static InputStream open(Path file) throws IOException {
-    // A plain stream on Windows, which a start reads its copies with at fewer classes.
-    if (File.separatorChar != '/') return new FileInputStream(file.toFile());
-    return Channels.newInputStream(Files.newByteChannel(file, StandardOpenOption.READ, NO_LINKS));
   }
 
   static byte[] readAll(InputStream in) throws IOException {

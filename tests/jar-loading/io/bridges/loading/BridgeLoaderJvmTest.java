@@ -401,7 +401,6 @@ class BridgeLoaderJvmTest {
     "folder above the cache others can write | is writable by others than its owner, so the loader cannot trust",
     "folder above the cache of another user | belongs to nobody, so the loader cannot trust",
     "later: version folder others can write | is writable by others than its owner",
-    "later: copy is a link to the jar's bytes | libKorrin.so is a link, not a copy that the loader placed; delete the folder",
     // A RuntimeException on the way, from a path that the JVM's encoding cannot hold.
     "named outside the locale's encoding | InvalidPathException: Malformed input or input contains unmappable characters",
     "version folder is a link        | is a link, not a folder the loader made",
@@ -444,11 +443,6 @@ class BridgeLoaderJvmTest {
       case "folder above the cache of another user":
         cache = Files.createDirectories(temp.resolve("theirs")).resolve("cache");
         giveToNobody(cache.getParent());
-        break;
-      case "copy is a link to the jar's bytes":
-        Path outside = Files.write(temp.resolve("outside.so"), jarCopy("libKorrin.so"));
-        Files.delete(korrin);
-        Files.createSymbolicLink(korrin, outside);
         break;
       case "no copy folder can take a copy":
         for (int folder = 1; folder <= 8; folder++) {

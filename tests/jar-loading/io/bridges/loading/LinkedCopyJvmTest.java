@@ -3,7 +3,6 @@ package io.bridges.loading;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
-import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.InputStream;
@@ -12,18 +11,18 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.security.MessageDigest;
-import java.util.HashMap;
 import java.util.HexFormat;
 import java.util.List;
-import java.util.Map;
+import java.util.Set;
 import java.util.concurrent.TimeUnit;
 import java.util.jar.JarFile;
+import java.util.stream.Collectors;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
 /**
- * A copy in the cache that is a link to the jar's very bytes elsewhere: a start refuses its folder,
- * naming it, and never loads the link's target.
+ * A copy in the cache that is a link to the jar's very bytes elsewhere: a start loads a copy of its
+ * own in the cache, never the link's target.
  */
 class LinkedCopyJvmTest {
   private static final Path JAR = Paths.get(System.getProperty("loading.jar"));
@@ -43,18 +42,16 @@ class LinkedCopyJvmTest {
   }
 
   @Test
-  void aCopyThatIsALinkIsRefusedNotLoadedThrough() throws Exception {
+  void aCopyThatIsALinkIsReplacedNotLoadedThrough() throws Exception {
     Path cache = temp.resolve("cache");
     Path elsewhere = Files.createDirectories(temp.resolve("elsewhere"));
     List<String> libraries = List.of("libPallomet.so", "libKorrin.so");
-    Map<String, Path> links = new HashMap<>();
     for (String library : libraries) {
       byte[] bytes = jarCopy(library);
       String hash = HexFormat.of().formatHex(MessageDigest.getInstance("SHA-256").digest(bytes)).substring(0, 16);
       Path copy = cache.resolve(VERSION).resolve(hash).resolve(library);
       Files.createDirectories(copy.getParent());
       Files.createSymbolicLink(copy, Files.write(elsewhere.resolve(library), bytes));
-      links.put(library, copy);
     }
     ProcessBuilder builder = new ProcessBuilder(JAVA, "-Dbridges.cache.dir=" + cache, "-cp", JAR + ":" + PROBE,
         "probe.LoadingProbe", STANDIN).redirectErrorStream(true);
@@ -62,15 +59,15 @@ class LinkedCopyJvmTest {
     Process process = builder.start();
     String out = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
     assertTrue(process.waitFor(120, TimeUnit.SECONDS), "the probe JVM did not end");
-    assertNotEquals(0, process.exitValue(), out);
-    // Korrin loads first: its link is refused with the folder to delete, and nothing is loaded through it.
-    Path korrin = links.get("libKorrin.so");
-    assertTrue(out.contains(korrin + " is a link, not a copy that the loader placed; delete the folder " + korrin.getParent()), out);
-    assertFalse(out.contains("java.library.path"), "searched java.library.path after a refused copy:\n" + out);
-    assertFalse(out.lines().anyMatch(l -> l.startsWith("mapped ")), out);
-    for (String library : libraries) {
-      assertTrue(Files.isSymbolicLink(links.get(library)), links.get(library) + " was changed");
-      assertArrayEquals(jarCopy(library), Files.readAllBytes(elsewhere.resolve(library)));
+    assertEquals(0, process.exitValue(), out);
+    Set<Path> mapped = out.lines().filter(l -> l.startsWith("mapped ")).map(l -> Paths.get(l.substring(7)))
+        .collect(Collectors.toSet());
+    assertEquals(2, mapped.size(), out);
+    for (Path file : mapped) {
+      assertTrue(file.startsWith(cache), "loaded from outside the cache: " + file + "\n" + out);
+      assertFalse(Files.isSymbolicLink(file), file + " is still a link");
+      assertArrayEquals(jarCopy(file.getFileName().toString()), Files.readAllBytes(file));
     }
+    for (String library : libraries) assertArrayEquals(jarCopy(library), Files.readAllBytes(elsewhere.resolve(library)));
   }
 }
