@@ -13,7 +13,6 @@ add_jar(bridges
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/BridgeLoader.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/CachePlace.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/CopyCache.java
-    ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/FolderTrust.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/LibraryFile.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/NativeJar.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/StaleCopies.java

@@ -18,7 +18,9 @@ import pallomet.Pallomet;
  *
  * <p>With -Dprobe.available=true it first prints "available true" or "available false", as the
  * loader answers before either class is loaded. With -Dprobe.secondLoader=JAR it then loads Korrin
- * again through a class loader of its own over that jar.
+ * again through a class loader of its own over that jar. With -Dprobe.twice=true it first loads Korrin
+ * twice, printing "error first|same|another N" for each error, N being its suppressed causes. With
+ * -Dprobe.hold=true it prints "holding" at the end and waits for its input to end.
  */
 public final class LoadingProbe {
   private LoadingProbe() {}
@@ -27,6 +29,17 @@ public final class LoadingProbe {
     // The stand-in plays the platform's own libraries, which are loaded before a bridge is.
     System.load(args[0]);
     if (Boolean.getBoolean("probe.available")) System.out.println("available " + BridgeLibrary.available());
+    if (Boolean.getBoolean("probe.twice")) {
+      UnsatisfiedLinkError first = null;
+      for (int i = 0; i < 2; i++) {
+        try {
+          BridgeLibrary.KORRIN.load();
+        } catch (UnsatisfiedLinkError e) {
+          System.out.println("error " + (first == null ? "first" : first == e ? "same" : "another") + " " + e.getSuppressed().length);
+          if (first == null) first = e;
+        }
+      }
+    }
     Korrin.findWindow("no window has this class");
     Pallomet.getDefaultPrinter();
     Set<String> mapped = new LinkedHashSet<>();
@@ -39,6 +52,14 @@ public final class LoadingProbe {
     for (String path : mapped) System.out.println("mapped " + path);
     for (BridgeLibrary library : BridgeLibrary.values()) {
       System.out.println("loaded " + library + " " + library.file() + " " + library.version());
+    }
+    if (Boolean.getBoolean("probe.hold")) {
+      // Runs until its input ends, as an application with the libraries loaded.
+      System.out.println("holding");
+      System.out.flush();
+      while (System.in.read() != -1) {
+        // Until the test lets it go.
+      }
     }
     String jar = System.getProperty("probe.secondLoader");
     if (jar != null) {

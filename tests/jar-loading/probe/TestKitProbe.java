@@ -14,8 +14,8 @@ import io.bridges.testkit.TestPlatform;
  *   <li>{@code available}: "available true" or "available false";
  *   <li>{@code open}: "opened", or "refused " and the sentence that open() ended in;
  *   <li>{@code loaded}: "loaded NAME FILE FROM-TEST-BUILDS" for each bridge library;
- *   <li>{@code load:NAME}: "loaded-library FILE", or "refused " and the error on one line, for
- *       the test kit's library of that name.
+ *   <li>{@code load:NAME}: "loaded-library FILE", or "refused " and the error on one line, its
+ *       suppressed causes' classes after it, for the test kit's library of that name.
  * </ul>
  */
 public final class TestKitProbe {
@@ -41,7 +41,9 @@ public final class TestKitProbe {
         try {
           System.out.println("loaded-library " + TestBuilds.load(TestPlatform.class, step.substring(5)));
         } catch (UnsatisfiedLinkError e) {
-          System.out.println("refused " + e.getMessage().replace("\n", " | "));
+          StringBuilder line = new StringBuilder("refused ").append(e.getMessage().replace("\n", " | "));
+          for (Throwable cause : e.getSuppressed()) line.append(" | suppressed: ").append(cause.getClass().getName());
+          System.out.println(line);
         }
       } else {
         throw new IllegalArgumentException("no step " + step);

@@ -18,25 +18,43 @@ import java.nio.file.Path;
  *       value is an error;
  *   <li>the jar's own copy, under {@code META-INF/native/win32-x86/}, extracted into a per-user cache
  *       folder and loaded from there, unless {@code bridges.extract} is {@code false};
- *   <li>the folders of {@code java.library.path}, in order.
+ *   <li>the folders of {@code java.library.path}, in order: only where the jar carries no copy
+ *       for this JVM, or with extraction turned off. After a failed extraction
+ *       nothing else is tried, and the error says why it failed.
  * </ol>
  *
- * <p>The cache folder is the one that the system property {@code bridges.cache.dir} names, or else
- * {@code %LOCALAPPDATA%\io.bridges} on Windows. A copy goes to {@code <version>/<hash>/<file>}
+ * <p>The cache folder is the one that the system property {@code bridges.cache.dir} names (a
+ * relative name is taken from the working folder the JVM started in), or else {@code
+ * %LOCALAPPDATA%\io.bridges} on Windows ({@code <user.home>\AppData\Local\io.bridges} where
+ * {@code %LOCALAPPDATA%} is empty or relative). A copy goes to {@code <version>/<hash>/<file>}
  * inside it, where {@code <hash>} is the start of the SHA-256 that the jar's {@code natives.list}
- * gives for it: one copy per version and user,
- * reused by every later start while its bytes are still the jar's. A copy is written under a
+ * gives for it: one copy per version and user, reused by every later start while its bytes are
+ * still the jar's. A copy is written under a
  * temporary name, read back and moved into place in one step under the folder's lock, so that JVMs
  * may start at once; a damaged copy that cannot be replaced, as on Windows while another process
- * has it loaded, gets its replacement in a folder of its own beside it, {@code <hash>-2} and on up
- * to {@code <hash>-8}. Java 8 to 16 hand a library's path to Windows in the ANSI code page: where
- * the JVM's {@code sun.jnu.encoding} cannot encode the usual folder, the cache is {@code
- * %ProgramData%\io.bridges-<user>} instead, made the user's alone and checked to be so before each
- * use; where that cannot serve either, the error says so and names {@code bridges.cache.dir}. Where
- * the file system has POSIX permissions, the cache's folders are their owner's only, and refused
- * when they belong to someone else or others can write to them. A start that loads a copy also
- * removes the copies of older versions that no start has used for 30 days, unless another JVM has
- * them loaded or is writing them; nothing is followed through a link. The whole folder may be
+ * has it loaded, or whose folder's lock another process holds for more than a few seconds ({@code
+ * bridges.lock.wait}), gets its replacement in a folder of its own beside it, {@code <hash>-2} and
+ * on up to {@code <hash>-8}. Java 8 to 16 hand a library's path to Windows in the ANSI code page:
+ * where the JVM's {@code sun.jnu.encoding} cannot encode the usual folder, the cache is {@code
+ * %ProgramData%\io.bridges-<user>} instead; where that cannot serve either, the error says so and
+ * names {@code bridges.cache.dir}.
+ *
+ * <p>The loader loads only from a cache that nobody but the user can change. Every folder from the
+ * cache up to the root must belong to the user or to the system (root; on Windows also SYSTEM,
+ * Administrators or TrustedInstaller) and be writable by no one else; a folder above the cache may
+ * let others add entries of their own where they cannot move the user's (a sticky folder such as
+ * {@code /tmp}, or a folder such as {@code C:\} on Windows). The user is whoever owns a file that
+ * the start makes, so an elevated administrator's cache may belong to Administrators. The
+ * folders that the loader makes in the cache are the user's alone, and it refuses them when they
+ * belong to someone else or when others may write to them; a copy that is a link is replaced by a
+ * copy of the loader's own, never loaded through. A start that fails removes the folders it made.
+ *
+ * <p>A start that loads a copy also removes the copies of older versions that no start has used
+ * for 30 days: only in version folders that carry the loader's marker, {@code .bridges-copies},
+ * which names the files it placed (or that hold nothing but the copy folders that release 1.0.0
+ * left), only the files the marker names, their temporary files and locks, and a folder only once
+ * it is empty. It follows no link, junction or other reparse point, leaves folders that belong to
+ * someone else, and skips a version while any JVM of it starts or runs. The whole folder may be
  * deleted at any time when no application that uses the bridges runs.
  *
  * <p>System properties that the loader reads:
@@ -50,14 +68,18 @@ import java.nio.file.Path;
  *       <td>never extracts the jar's copies: for machines where nothing may be run from the user's
  *       profile; any value but {@code true} counts as {@code false}</td></tr>
  *   <tr><td>{@code bridges.cache.dir}</td><td>the cache folder</td></tr>
+ *   <tr><td>{@code bridges.lock.wait}</td>
+ *       <td>the seconds that a start waits for a lock in the cache that another process holds,
+ *       5 unless set</td></tr>
  *   <tr><td>{@code bridges.debug.load=true}</td>
  *       <td>prints each place tried, and the file that each library was loaded from, to {@code
  *       System.err}</td></tr>
  * </table>
  *
  * <p>When no place loads a library, one {@link UnsatisfiedLinkError} names every place tried and why
- * each failed; on a JVM that is not a 32-bit Windows JVM it starts by saying so. Loading the class
- * again then throws {@link NoClassDefFoundError}; {@link #available()} answers without either.
+ * each failed, and carries what each place threw as a suppressed exception; on a JVM that is not a
+ * 32-bit Windows JVM it starts by saying so. Loading the class again then throws {@link
+ * NoClassDefFoundError}; {@link #available()} answers without either.
  *
  * <p>The loader reads the libraries from its own jar only, never from elsewhere on the class path;
  * with the test kit on the class path, {@link TestBuilds} says when the test kit's builds load
@@ -67,9 +89,9 @@ import java.nio.file.Path;
  * caller's. The jar needs {@code PropertyPermission "*" "read"}, {@code RuntimePermission
  * "getenv.*"}, {@code "loadLibrary.*"}, {@code "accessUserInformation"} and {@code
  * "lookupUserInformation"} (each folder that it makes is made the user's alone), and {@code
- * FilePermission} to read, write and delete the cache folder and everything in it and to read the
- * folder that holds it, such as {@code %LOCALAPPDATA%}; with extraction off, only to read the
- * library's file. A denial ends in the same {@link UnsatisfiedLinkError}, naming the permission.
+ * FilePermission} to read, write and delete the cache folder and everything in it and to read
+ * each folder above it up to the root, such as {@code %LOCALAPPDATA%}; with extraction off, only
+ * to read the library's file. A denial ends in the same {@link UnsatisfiedLinkError}, naming the permission.
  *
  * <p>A JVM lets one class loader at a time load a native library. Where several class loaders load
  * the bridges jar (plugins, application servers, hot reload), only the first loads the libraries;
@@ -89,7 +111,7 @@ public enum BridgeLibrary {
   private final Object lock = new Object();
   // Guarded by lock: the file loaded, or why nothing loaded; both null until the first attempt.
   private File file;
-  private String failure;
+  private UnsatisfiedLinkError failure;
 
   BridgeLibrary(String library, String pathProperty) {
     this.library = library;
@@ -120,7 +142,7 @@ public enum BridgeLibrary {
    * first gives the reason as an error rather than a failed class.
    *
    * @throws UnsatisfiedLinkError when no place loads it; its message names every place tried, with
-   *     the cause of each. Each later call throws it again without trying anew.
+   *     the cause of each. Each later call throws the same error object again without trying anew.
    */
   public void load() {
     synchronized (lock) {
@@ -130,10 +152,11 @@ public enum BridgeLibrary {
           file = BridgeLoader.load(library, pathProperty);
           return;
         } catch (UnsatisfiedLinkError e) {
-          failure = e.getMessage();
+          // The same error each time, so that every caller sees the causes of the one attempt.
+          failure = e;
         }
       }
-      throw new UnsatisfiedLinkError(failure);
+      throw failure;
     }
   }
 

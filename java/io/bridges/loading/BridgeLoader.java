@@ -89,8 +89,11 @@ final class BridgeLoader {
       loaded = loadNamed(named, pathProperty, file, platform, tried);
     } else {
       loaded = loadJarCopy(platform, file, testKit, tried);
-      // The test kit's jar, where it lists libraries for this JVM, is the only place of its builds.
-      if (loaded == null && (testKit == null || !tried.listed)) loaded = loadFromLibraryPath(file, platform, tried);
+      // Only where no copy is offered: after a failed extraction the error says why it failed. The
+      // test kit's jar, where it lists libraries for this JVM, is the only place of its builds.
+      if (loaded == null && tried.libraryPath && (testKit == null || !tried.listed)) {
+        loaded = loadFromLibraryPath(file, platform, tried);
+      }
     }
     if (loaded != null) {
       if (bridge) TestBuilds.loaded(library, testKit != null);
@@ -111,7 +114,9 @@ final class BridgeLoader {
       text.append("\nSetting ").append(pathProperty).append(" to the library's file loads that file instead.");
     }
     if (note != null && served) text.append('\n').append(note);
-    throw new UnsatisfiedLinkError(text.toString());
+    UnsatisfiedLinkError error = new UnsatisfiedLinkError(text.toString());
+    for (Throwable cause : tried.exceptions) error.addSuppressed(cause);
+    throw error;
   }
 
   /** The places tried, each with why it failed; printed as they come when debugging is on. */
@@ -119,6 +124,10 @@ final class BridgeLoader {
     private final String library;
     private final PrintStream debug;
     private final List<String> causes = new ArrayList<String>();
+    // What each place threw, kept for the one error.
+    final List<Throwable> exceptions = new ArrayList<Throwable>();
+    // Whether java.library.path may serve: the jar offers no copy, or extraction is off.
+    boolean libraryPath;
     /** Whether the jar lists libraries for this JVM's platform, and whether this one among them. */
     boolean listed;
     boolean served;
@@ -126,6 +135,11 @@ final class BridgeLoader {
     Attempts(String library, PrintStream debug) {
       this.library = library;
       this.debug = debug;
+    }
+
+    void add(String place, Throwable exception) {
+      exceptions.add(exception);
+      add(place);
     }
 
     void add(String place) {
@@ -193,7 +207,7 @@ final class BridgeLoader {
     try {
       path = Paths.get(named).toAbsolutePath();
     } catch (InvalidPathException e) {
-      tried.add(place + ": " + describe(e));
+      tried.add(place + ": " + describe(e), e);
       return null;
     }
     // java.io.File: a start with the properties set loads no file-attribute classes.
@@ -210,6 +224,7 @@ final class BridgeLoader {
    */
   private static File loadJarCopy(String platform, String file, Class<?> testKit, Attempts tried) {
     String copyOf = testKit == null ? "the jar's copy" : "the test kit's copy";
+    tried.libraryPath = true;
     if (platform == null) {
       tried.add(copyOf + ": no jar can carry one for this JVM's platform");
       return null;
@@ -225,7 +240,8 @@ final class BridgeLoader {
       jar = NativeJar.open(testKit == null ? BridgeLoader.class : testKit, platform);
     } catch (IOException | RuntimeException e) {
       tried.listed = true;
-      tried.add(copyOf + " " + resource + ": " + describe(e));
+      tried.libraryPath = false;
+      tried.add(copyOf + " " + resource + ": " + describe(e), e);
       return null;
     }
     if (jar == null) {
@@ -242,15 +258,16 @@ final class BridgeLoader {
         return null;
       }
       tried.served = true;
+      tried.libraryPath = false;
       String version = TestBuilds.versionFolder(NativeJar.version(), testKit != null);
-      String first = loadFirst(jar, listed, version, new HashSet<String>());
+      String first = loadFirst(jar, listed, version, new HashSet<String>(), tried);
       if (first != null) {
         tried.add(copyOf + " " + resource + ": " + first);
         return null;
       }
       copy = CopyCache.extract(jar.read(listed), version, listed.sha256, file);
     } catch (IOException | RuntimeException e) {
-      tried.add(copyOf + " " + resource + ": cannot extract it: " + describe(e));
+      tried.add(copyOf + " " + resource + ": cannot extract it: " + describe(e), e);
       return null;
     } finally {
       close(jar);
@@ -261,21 +278,24 @@ final class BridgeLoader {
   }
 
   /** Loads, in order, what the list says loads before a library; null, or why one did not. */
-  private static String loadFirst(NativeJar jar, NativeJar.Library library, String version, Set<String> done) {
+  private static String loadFirst(NativeJar jar, NativeJar.Library library, String version, Set<String> done,
+      Attempts tried) {
     for (String name : library.first) {
       if (!done.add(name)) continue;
       NativeJar.Library first = jar.library(name);
-      String cause = loadFirst(jar, first, version, done);
+      String cause = loadFirst(jar, first, version, done, tried);
       if (cause != null) return cause;
       File copy;
       try {
         copy = CopyCache.extract(jar.read(first), version, first.sha256, name);
       } catch (IOException | RuntimeException e) {
+        tried.exceptions.add(e);
         return name + ", which loads first, cannot be extracted: " + describe(e);
       }
       try {
         System.load(copy.getPath());
       } catch (UnsatisfiedLinkError e) {
+        tried.exceptions.add(e);
         return name + ", which loads first, does not load from " + copy + ": " + e.getMessage();
       }
       afterLoading(copy);
@@ -326,7 +346,7 @@ final class BridgeLoader {
       System.load(file.getPath());
       return file;
     } catch (UnsatisfiedLinkError e) {
-      tried.add(place + ": " + why(file, platform, e.getMessage()));
+      tried.add(place + ": " + why(file, platform, e.getMessage()), e);
       return null;
     }
   }

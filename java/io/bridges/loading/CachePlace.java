@@ -4,46 +4,101 @@ import java.io.File;
 import java.io.IOException;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.FileAlreadyExistsException;
+import java.nio.file.Files;
+import java.nio.file.LinkOption;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.nio.file.attribute.AclEntry;
+import java.nio.file.attribute.AclEntryFlag;
+import java.nio.file.attribute.AclEntryPermission;
+import java.nio.file.attribute.AclEntryType;
+import java.nio.file.attribute.AclFileAttributeView;
+import java.nio.file.attribute.BasicFileAttributes;
+import java.nio.file.attribute.PosixFileAttributes;
+import java.nio.file.attribute.PosixFilePermission;
+import java.nio.file.attribute.PosixFilePermissions;
+import java.nio.file.attribute.UserPrincipal;
+import java.nio.file.attribute.UserPrincipalLookupService;
 import java.security.MessageDigest;
 import java.security.NoSuchAlgorithmException;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.EnumSet;
+import java.util.HashSet;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
 
 /**
- * The folder that holds the cache, and whether its own folders must be checked before use.
+ * The cache folder, and whether the loader may trust what is in it.
+ *
+ * <p>A folder is trusted when only the user (or the system) can change what it holds: every folder
+ * from the cache up to the root belongs to the user or to the system and no one else may write to
+ * it, save a folder such as {@code /tmp} whose entries only their owners can move (sticky, or on
+ * Windows one where others may only add entries). The folders that the loader keeps inside the
+ * cache must be the user's own and nobody else's to write. Where POSIX permissions exist they
+ * decide; on Windows the owner and the access list do, the trusted being the user, SYSTEM,
+ * Administrators and TrustedInstaller.
  *
  * <p>Java 8 to 16 on Windows pass a library's path to the system through the ANSI code page, so a
  * copy under a profile folder that the code page cannot hold never loads. Where the JVM's {@code
  * sun.jnu.encoding} cannot encode the usual folder, the cache moves to a folder of the user's own
- * under {@code %ProgramData%}, which is shared and so is checked before each use.
+ * under {@code %ProgramData%}.
  */
 final class CachePlace {
   static final String PROPERTY = "bridges.cache.dir";
+  private static final LinkOption NO_LINKS = LinkOption.NOFOLLOW_LINKS;
+  // What lets a principal change what a folder holds, or who may.
+  private static final Set<AclEntryPermission> WRITING = EnumSet.of(AclEntryPermission.WRITE_DATA,
+      AclEntryPermission.APPEND_DATA, AclEntryPermission.DELETE, AclEntryPermission.DELETE_CHILD,
+      AclEntryPermission.WRITE_ACL, AclEntryPermission.WRITE_OWNER);
+  // Above the cache, others may add entries of their own, as in C:\: they cannot move ours.
+  private static final Set<AclEntryPermission> ADDING = EnumSet.of(AclEntryPermission.WRITE_DATA,
+      AclEntryPermission.APPEND_DATA);
+  private static final int STICKY = 01000;
+  // Well-known principals by their ids, which no language renames.
+  private static final String[] TRUSTED_SIDS = {"S-1-5-18", "S-1-5-32-544",
+      "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"};
+  private static final String[] TRUSTED_NAMES = {"NT AUTHORITY\\SYSTEM", "BUILTIN\\Administrators",
+      "NT SERVICE\\TrustedInstaller"};
 
-  /** The cache folder. */
-  final File folder;
-  /** True when the folder sits in a place that others share, so that the folder itself is checked. */
-  final boolean shared;
+  /** The cache folder, as its real path. */
+  final Path folder;
+  /** The owner of a file that this process made: the user, as the file system names it. */
+  final UserPrincipal user;
+  private final Set<UserPrincipal> trusted;
+  // The folders that this start made, outermost first: a failed start removes those left empty.
+  private final List<Path> made;
 
-  private CachePlace(File folder, boolean shared) {
+  private CachePlace(Path folder, UserPrincipal user, Set<UserPrincipal> trusted, List<Path> made) {
     this.folder = folder;
-    this.shared = shared;
+    this.user = user;
+    this.trusted = trusted;
+    this.made = made;
   }
 
+  /** Chooses the cache folder, makes what is missing of it, and checks its whole path. */
   static CachePlace choose() throws IOException {
     String named = System.getProperty(PROPERTY);
-    if (named != null) return new CachePlace(new File(named).getAbsoluteFile(), false);
+    if (named != null) {
+      if (named.trim().isEmpty()) {
+        throw new IOException(PROPERTY + " is set but empty; name a folder of your own, or leave it unset");
+      }
+      return open(Paths.get(named).toAbsolutePath());
+    }
     File usual = usual();
-    if (encodable(usual.getPath())) return new CachePlace(usual, false);
+    if (encodable(usual.getPath())) return open(usual.toPath());
     String programData = System.getenv("ProgramData");
     String why;
-    if (programData == null || !new File(programData).isAbsolute()) {
+    if (programData == null || !Paths.get(programData).isAbsolute()) {
       why = "there is no %ProgramData% to fall back on";
     } else {
-      File fallback = new File(programData, "io.bridges-" + userFolderName(System.getProperty("user.name", "")));
-      if (encodable(fallback.getPath())) {
+      Path fallback = Paths.get(programData, "io.bridges-" + userFolderName(System.getProperty("user.name", "")));
+      if (encodable(fallback.toString())) {
         try {
-          if (!fallback.isDirectory()) FolderTrust.create(fallback);
-          FolderTrust.check(fallback);
-          return new CachePlace(fallback, true);
+          return open(fallback);
         } catch (IOException | RuntimeException e) {
           why = "the fallback " + BridgeLoader.describe(e);
         }
@@ -56,17 +111,292 @@ final class CachePlace {
         + " to a folder of your own whose path that encoding holds.");
   }
 
+  // A File, not a Path: a path that the encoding cannot hold is no Path, and then the fallback serves.
   private static File usual() {
     String home = System.getProperty("user.home");
     File base;
     if (System.getProperty("os.name", "").startsWith("Windows")) {
       String local = System.getenv("LOCALAPPDATA");
-      base = local != null && !local.isEmpty() ? new File(local) : new File(home, "AppData" + File.separator + "Local");
+      // An empty or relative value would put the cache at the root or in the working folder.
+      base = absolute(local) ? new File(local) : new File(new File(home, "AppData"), "Local");
     } else {
       String cache = System.getenv("XDG_CACHE_HOME");
-      base = cache != null && cache.startsWith("/") ? new File(cache) : new File(home, ".cache");
+      base = absolute(cache) ? new File(cache) : new File(home, ".cache");
     }
     return new File(base, "io.bridges").getAbsoluteFile();
+  }
+
+  private static boolean absolute(String path) {
+    return path != null && !path.isEmpty() && new File(path).isAbsolute();
+  }
+
+  // A file system with '/' is one with POSIX permissions; asking NIO would cost a start more classes.
+  static boolean windows() {
+    return File.separatorChar == '\\';
+  }
+
+  // The last place that passed, by the path asked for: the second library of a start needs no new check.
+  private static Path checkedFor;
+  private static CachePlace checked;
+
+  /** Makes the cache folder where it is missing, and refuses it unless its whole path is trusted. */
+  private static synchronized CachePlace open(Path cache) throws IOException {
+    if (cache.equals(checkedFor) && Files.isDirectory(checked.folder, NO_LINKS)) {
+      return new CachePlace(checked.folder, checked.user, checked.trusted, new ArrayList<Path>());
+    }
+    CachePlace place = check(cache);
+    checkedFor = cache;
+    checked = place;
+    return place;
+  }
+
+  private static CachePlace check(Path cache) throws IOException {
+    Path existing = cache;
+    while (existing != null && !Files.exists(existing, NO_LINKS)) existing = existing.getParent();
+    if (existing == null) throw new IOException(cache + " has no folder above it that exists");
+    Path real;
+    if (existing.equals(cache) && cache.getParent() != null) {
+      // The cache itself is never a link: one in a shared place could lead anywhere.
+      BasicFileAttributes attributes = Files.readAttributes(cache, BasicFileAttributes.class, NO_LINKS);
+      if (!plainFolder(attributes)) {
+        throw new IOException(cache + " is " + kind(attributes) + ", not a folder; remove it, or set " + PROPERTY
+            + " to a folder of your own");
+      }
+      real = cache.getParent().toRealPath().resolve(cache.getFileName().toString());
+    } else {
+      // A link above the cache is the machine's or the user's setup: the folders it leads to are checked.
+      real = existing.toRealPath();
+      if (!Files.isDirectory(real)) throw new IOException(existing + " is not a folder, so it cannot hold " + cache);
+    }
+    List<Path> made = new ArrayList<Path>();
+    Path folder = real;
+    boolean done = false;
+    try {
+      if (!existing.equals(cache)) {
+        for (Path name : existing.relativize(cache)) {
+          folder = folder.resolve(name.toString());
+          if (makeOwn(folder)) made.add(folder);
+        }
+      }
+      UserPrincipal user = owner(folder);
+      Set<UserPrincipal> trusted = trusted(folder, user);
+      CachePlace place = new CachePlace(folder, user, trusted, made);
+      place.checkPath(folder);
+      done = true;
+      return place;
+    } finally {
+      if (!done) removeEmpty(made);
+    }
+  }
+
+  /** The owner of a file made here now, which is whom this process's files belong to. */
+  private static UserPrincipal owner(Path folder) throws IOException {
+    // Not Files.createTempFile, whose random name costs a Java 8 start under Wine a seeding of 100 ms or more.
+    Path probe;
+    for (long n = System.nanoTime(); ; n++) {
+      try {
+        probe = Files.createFile(folder.resolve(".owner-" + Long.toHexString(n)));
+        break;
+      } catch (FileAlreadyExistsException e) {
+        // Another start's: the next name.
+      }
+    }
+    try {
+      return Files.getOwner(probe, NO_LINKS);
+    } finally {
+      Files.delete(probe);
+    }
+  }
+
+  private static Set<UserPrincipal> trusted(Path folder, UserPrincipal user) throws IOException {
+    Set<UserPrincipal> trusted = new HashSet<UserPrincipal>();
+    trusted.add(user);
+    if (!windows()) {
+      // The owner of the root folder is the root.
+      trusted.add(Files.getOwner(folder.getRoot(), NO_LINKS));
+      return trusted;
+    }
+    // Whoever may change the system's own folder may change anything: found by id, in any language.
+    int known = trusted.size();
+    String system = System.getenv("SystemRoot");
+    if (system != null && new File(system).isAbsolute()) {
+      try {
+        AclFileAttributeView view = Files.getFileAttributeView(Paths.get(system), AclFileAttributeView.class, NO_LINKS);
+        if (view != null) {
+          trusted.add(view.getOwner());
+          for (AclEntry entry : view.getAcl()) {
+            if (entry.type() == AclEntryType.ALLOW && !entry.flags().contains(AclEntryFlag.INHERIT_ONLY)
+                && !Collections.disjoint(entry.permissions(), WRITING)) {
+              trusted.add(entry.principal());
+            }
+          }
+        }
+      } catch (IOException | RuntimeException e) {
+        // The lookups below still name them.
+      }
+    }
+    if (trusted.size() > known) return trusted;
+    UserPrincipalLookupService lookup = folder.getFileSystem().getUserPrincipalLookupService();
+    for (int i = 0; i < TRUSTED_SIDS.length; i++) {
+      for (String name : new String[] {TRUSTED_SIDS[i], TRUSTED_NAMES[i]}) {
+        try {
+          trusted.add(lookup.lookupPrincipalByName(name));
+          break;
+        } catch (IOException e) {
+          // Not known by that form here: the other is tried.
+        }
+      }
+    }
+    return trusted;
+  }
+
+  /** Throws unless every folder from this one up to the root is trusted. */
+  private void checkPath(Path cache) throws IOException {
+    String fault = fault(cache, false);
+    for (Path above = cache.getParent(); fault == null && above != null; above = above.getParent()) {
+      fault = fault(above, true);
+    }
+    if (fault != null) {
+      throw new IOException(fault + ", so the loader cannot trust " + cache + " with the libraries it runs: make"
+          + " that folder writable by you alone, or set " + PROPERTY + " to a folder of your own");
+    }
+  }
+
+  /**
+   * Makes a folder of the loader's inside the cache, or checks the one there: it must be a real
+   * folder, the user's, that no one else may write to.
+   *
+   * @return true when this start made it
+   */
+  boolean own(Path folder) throws IOException {
+    boolean madeHere = makeOwn(folder);
+    if (madeHere) made.add(folder);
+    BasicFileAttributes attributes = Files.readAttributes(folder, BasicFileAttributes.class, NO_LINKS);
+    if (!plainFolder(attributes)) {
+      throw new IOException(folder + " is " + kind(attributes) + ", not a folder the loader made; remove it");
+    }
+    UserPrincipal owner = Files.getOwner(folder, NO_LINKS);
+    if (!owner.equals(user)) throw new IOException(folder + " belongs to " + owner.getName() + ", not to " + user.getName());
+    String fault = fault(folder, false);
+    if (fault != null) throw new IOException(fault);
+    return madeHere;
+  }
+
+  /** Removes the folders that this start made and that are empty, innermost first. */
+  void removeMade() {
+    removeEmpty(made);
+  }
+
+  private static void removeEmpty(List<Path> made) {
+    for (int i = made.size() - 1; i >= 0; i--) {
+      try {
+        Files.delete(made.get(i));
+      } catch (IOException e) {
+        // Something went in after all: it stays.
+      }
+    }
+    made.clear();
+  }
+
+  /** Why a folder is not to be trusted, or null; above the cache, entries that others add are no harm. */
+  private String fault(Path folder, boolean above) throws IOException {
+    if (!windows()) {
+      Map<String, Object> unix;
+      try {
+        unix = Files.readAttributes(folder, "unix:mode,owner,isDirectory,isSymbolicLink", NO_LINKS);
+      } catch (UnsupportedOperationException | IllegalArgumentException e) {
+        PosixFileAttributes posix = Files.readAttributes(folder, PosixFileAttributes.class, NO_LINKS);
+        return posixFault(folder, posix.isDirectory(), posix.owner(), modeOf(posix.permissions()), trusted);
+      }
+      return posixFault(folder, Boolean.TRUE.equals(unix.get("isDirectory")), (UserPrincipal) unix.get("owner"),
+          (Integer) unix.get("mode"), trusted);
+    }
+    BasicFileAttributes attributes = Files.readAttributes(folder, BasicFileAttributes.class, NO_LINKS);
+    // A drive's root is a folder however it is reached; below it a link or junction is refused.
+    if (folder.getParent() != null && !plainFolder(attributes)) return folder + " is " + kind(attributes) + ", not a folder";
+    AclFileAttributeView view = Files.getFileAttributeView(folder, AclFileAttributeView.class, NO_LINKS);
+    if (view == null) return folder + " has neither POSIX permissions nor an access list to check";
+    return aclFault(folder.toString(), view.getOwner(), view.getAcl(), trusted, above);
+  }
+
+  private static int modeOf(Set<PosixFilePermission> permissions) {
+    int mode = 0;
+    for (PosixFilePermission p : permissions) mode |= 0400 >> p.ordinal();
+    return mode;
+  }
+
+  /**
+   * Why POSIX attributes make a folder untrusted, or null: it must be a folder of a trusted owner
+   * that no one else may write to, unless it is sticky.
+   */
+  static String posixFault(Path folder, boolean directory, UserPrincipal owner, int mode, Set<UserPrincipal> trusted) {
+    if (!directory) return folder + " is not a folder";
+    if (!trusted.contains(owner)) return folder + " belongs to " + owner.getName();
+    if ((mode & 022) != 0 && (mode & STICKY) == 0) return folder + " is writable by others than its owner";
+    return null;
+  }
+
+  /**
+   * Why a Windows owner and access list make a folder untrusted, or null. Entries that only pass
+   * on to what the folder will hold, and entries that deny, give no one access to the folder.
+   *
+   * @param above whether the folder is above the cache, where others may add entries of their own
+   */
+  static String aclFault(String folder, UserPrincipal owner, List<AclEntry> acl, Set<UserPrincipal> trusted, boolean above) {
+    if (owner == null || !trusted.contains(owner)) {
+      return folder + " belongs to " + (owner == null ? "no one" : owner.getName());
+    }
+    for (AclEntry entry : acl) {
+      if (entry.type() != AclEntryType.ALLOW || entry.flags().contains(AclEntryFlag.INHERIT_ONLY)) continue;
+      if (trusted.contains(entry.principal())) continue;
+      Set<AclEntryPermission> granted = EnumSet.noneOf(AclEntryPermission.class);
+      granted.addAll(entry.permissions());
+      granted.retainAll(WRITING);
+      if (above) granted.removeAll(ADDING);
+      if (!granted.isEmpty()) return folder + " is writable by " + entry.principal().getName();
+    }
+    return null;
+  }
+
+  /** A folder's own access list: the user's, in place of what the parent passes on. */
+  static List<AclEntry> ownAcl(UserPrincipal user) {
+    return Collections.singletonList(AclEntry.newBuilder().setType(AclEntryType.ALLOW).setPrincipal(user)
+        .setPermissions(EnumSet.allOf(AclEntryPermission.class))
+        .setFlags(AclEntryFlag.FILE_INHERIT, AclEntryFlag.DIRECTORY_INHERIT).build());
+  }
+
+  /** A folder, not a link, a junction or another reparse point. */
+  static boolean plainFolder(BasicFileAttributes attributes) {
+    return attributes.isDirectory() && !attributes.isSymbolicLink() && !attributes.isOther();
+  }
+
+  static String kind(BasicFileAttributes attributes) {
+    if (attributes.isSymbolicLink()) return "a link";
+    if (attributes.isOther()) return attributes.isDirectory() ? "a junction or other reparse point" : "a special file";
+    return attributes.isDirectory() ? "a folder" : "a file";
+  }
+
+  /**
+   * Makes a folder that only the user may write to, unless there is one.
+   *
+   * @return true when this call made it
+   */
+  private static boolean makeOwn(Path folder) throws IOException {
+    try {
+      if (!windows()) {
+        Files.createDirectory(folder, PosixFilePermissions.asFileAttribute(EnumSet.of(
+            PosixFilePermission.OWNER_READ, PosixFilePermission.OWNER_WRITE, PosixFilePermission.OWNER_EXECUTE)));
+        return true;
+      }
+      Files.createDirectory(folder);
+    } catch (FileAlreadyExistsException e) {
+      return false;
+    } catch (NoSuchFileException e) {
+      throw new IOException(folder.getParent() + " is not a folder, so it cannot hold " + folder.getFileName(), e);
+    }
+    AclFileAttributeView view = Files.getFileAttributeView(folder, AclFileAttributeView.class, NO_LINKS);
+    if (view != null) view.setAcl(ownAcl(Files.getOwner(folder, NO_LINKS)));
+    return true;
   }
 
   /** Whether the JVM can hand the path to the system unchanged. */

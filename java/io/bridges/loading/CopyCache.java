@@ -5,37 +5,58 @@ import java.io.File;
 import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
-import java.io.RandomAccessFile;
-import java.nio.channels.Channels;
+import java.io.OutputStream;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
+import java.nio.channels.OverlappingFileLockException;
+import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
+import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
+import java.nio.file.attribute.BasicFileAttributes;
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.List;
 
 /**
  * The per-user cache of extracted library copies, as {@link BridgeLoader} describes it.
  *
  * <p>A copy lives at {@code <cache>/<version>/<copy folder>/<file>}, where the copy folder is the
  * start of the SHA-256 that the jar's natives.list gives for it, or that followed by {@code -2} up to {@code -8} for replacements of a
- * damaged copy that could not be moved aside. Each copy folder has a {@code .lock} file; a JVM holds
- * the file lock on it while it checks and places the copy in that folder. A copy is only ever placed
- * whole, by one move, so a JVM that finds the jar's bytes in a copy may load it without the lock.
+ * damaged copy that could not be moved aside, or whose folder another process holds. Each copy
+ * folder has a {@code .lock} file; a JVM holds the file lock on it while it checks and places the
+ * copy in that folder, and waits for it only a few seconds. A copy is only ever placed whole, by one
+ * move, so a JVM that finds the jar's bytes in a copy may load it without that lock.
  */
 final class CopyCache {
+  static final String LOCK = ".lock";
+  static final String PART = ".part";
+  static final String WAIT_PROPERTY = "bridges.lock.wait";
+  static final int FOLDERS = 8;
   // Enough of the hash to tell two builds of one version apart.
   private static final int HASH_DIGITS = 16;
-  // A damaged copy that another process has loaded or holds open cannot be replaced on Windows;
-  // its replacement goes to the next folder.
-  private static final int FOLDERS = 8;
+  private static final LinkOption NO_LINKS = LinkOption.NOFOLLOW_LINKS;
+  private static final long DEFAULT_WAIT_MS = 5000;
   // A file that another JVM reads for its check, or a virus scanner scans, is held only briefly.
-  private static final int MOVE_TRIES = 6;
+  static final int MOVE_TRIES = 6;
   private static final long MOVE_PAUSE_MS = 20;
 
   private CopyCache() {}
+
+  /** How a part is moved over the copy; a test holds the copy through it. */
+  interface Mover {
+    void move(Path part, Path copy) throws IOException;
+  }
+
+  private static final Mover ATOMIC = new Mover() {
+    @Override
+    public void move(Path part, Path copy) throws IOException {
+      Files.move(part, copy, StandardCopyOption.ATOMIC_MOVE);
+    }
+  };
 
   /**
    * Places a copy of the content in the cache, unless a matching one is there; returns its file.
@@ -46,64 +67,109 @@ final class CopyCache {
    */
   static File extract(byte[] content, String versionFolder, String sha256, String file) throws IOException {
     CachePlace place = CachePlace.choose();
-    File version = new File(place.folder, versionFolder);
+    boolean done = false;
     String hash = sha256.substring(0, HASH_DIGITS);
-    // The start that reuses a copy reads it and nothing else; it takes no lock.
-    for (int i = 1; i <= FOLDERS; i++) {
-      File copy = new File(new File(version, folderName(hash, i)), file);
-      if (!copy.exists()) break;
-      if (matches(copy, content)) {
-        checkFolders(place, version, copy.getParentFile());
-        return copy;
+    Path version = place.folder.resolve(versionFolder);
+    boolean madeVersion = !Files.exists(version, NO_LINKS);
+    try {
+      StaleCopies.holdVersion(place, version);
+      StaleCopies.list(version, file);
+      File copy = find(place, version, hash, file, content);
+      if (copy == null) copy = placeNew(place, version, hash, file, content);
+      done = true;
+      return copy;
+    } finally {
+      if (!done) {
+        StaleCopies.letGo(version, madeVersion);
+        place.removeMade();
       }
     }
-    IOException last = null;
-    for (int i = 1; i <= FOLDERS; i++) {
-      File folder = new File(version, folderName(hash, i));
-      if (!folder.isDirectory()) FolderTrust.create(folder);
-      checkFolders(place, version, folder);
-      try {
-        return placeLocked(folder, content, file);
-      } catch (IOException e) {
-        last = e;
-      }
-    }
-    throw new IOException("no copy folder of " + new File(version, hash) + " could take a good copy of " + file
-        + "; the last failed with " + BridgeLoader.describe(last));
   }
 
-  private static String folderName(String hash, int i) {
+  static String folderName(String hash, int i) {
     return i == 1 ? hash : hash + "-" + i;
   }
 
-  private static void checkFolders(CachePlace place, File version, File folder) throws IOException {
-    if (place.shared) {
-      FolderTrust.check(place.folder);
-    } else if (File.separatorChar != '/') {
-      // Without POSIX permissions only a shared place is checked: the usual folder is in the
-      // user's profile, and reading its access list would cost every start NIO's classes.
-      return;
+  /** The copy that a folder already holds with the jar's bytes, taking no lock; null when none does. */
+  private static File find(CachePlace place, Path version, String hash, String file, byte[] content) throws IOException {
+    for (int i = 1; i <= FOLDERS; i++) {
+      Path folder = version.resolve(folderName(hash, i));
+      if (!Files.exists(folder, NO_LINKS)) return null;
+      place.own(folder);
+      Path copy = folder.resolve(file);
+      BasicFileAttributes attributes = attributes(copy);
+      if (attributes == null) return null;
+      // A link, or anything but a file, is no copy: it is replaced like a damaged one.
+      if (attributes.isRegularFile() && matches(copy, content)) {
+        // A start marks the copies it uses, so that no sweep takes them for unused.
+        folder.toFile().setLastModified(System.currentTimeMillis());
+        return copy.toFile();
+      }
     }
-    FolderTrust.check(version);
-    FolderTrust.check(folder);
+    return null;
   }
 
-  /** Under the folder's lock: the copy there if it matches, or else a new one. */
-  private static File placeLocked(File folder, byte[] content, String file) throws IOException {
-    File copy = new File(folder, file);
-    RandomAccessFile lockFile = new RandomAccessFile(new File(folder, ".lock"), "rw");
+  /** Places a copy in the first folder whose lock comes within the wait and that takes a good copy. */
+  private static File placeNew(CachePlace place, Path version, String hash, String file, byte[] content) throws IOException {
+    List<String> failures = new ArrayList<String>();
+    IOException last = null;
+    for (int i = 1; i <= FOLDERS; i++) {
+      Path folder = version.resolve(folderName(hash, i));
+      boolean madeHere = place.own(folder);
+      try {
+        File copy = placeLocked(folder, content, file);
+        if (copy != null) return copy;
+        failures.add("the lock " + folder.resolve(LOCK) + " is held by another process");
+      } catch (IOException e) {
+        last = e;
+        failures.add(BridgeLoader.describe(e));
+      } finally {
+        if (madeHere) removeLock(folder, file);
+      }
+    }
+    IOException failure = new IOException("no copy folder of " + version.resolve(hash) + " could take a good copy of "
+        + file + "; the last failed: " + failures.get(failures.size() - 1));
+    if (last != null) failure.initCause(last);
+    throw failure;
+  }
+
+  /** After a failed try: the lock of a folder that this start made goes, so that the folder can go too. */
+  private static void removeLock(Path folder, String file) {
+    if (Files.exists(folder.resolve(file), NO_LINKS)) return;
     try {
-      FileChannel channel = lockFile.getChannel();
-      FileLock held = channel.lock();
+      Files.deleteIfExists(folder.resolve(LOCK));
+    } catch (IOException e) {
+      // Another JVM has it open: the folder stays theirs.
+    }
+  }
+
+  /**
+   * Under the folder's lock: the copy there if it matches, or else a new one.
+   *
+   * @return the copy, or null when another process held the lock for the whole wait
+   */
+  private static File placeLocked(Path folder, byte[] content, String file) throws IOException {
+    Path copy = folder.resolve(file);
+    FileChannel channel = FileChannel.open(folder.resolve(LOCK), StandardOpenOption.CREATE, StandardOpenOption.WRITE, NO_LINKS);
+    try {
+      FileLock held = lock(channel, waitMillis());
+      if (held == null) return null;
       try {
         // Another JVM may have placed it while this one waited.
-        if (matches(copy, content)) return copy;
-        Path part = new File(folder, file + ".part").toPath();
+        BasicFileAttributes attributes = attributes(copy);
+        if (attributes != null && attributes.isRegularFile() && matches(copy, content)) return copy.toFile();
+        Path part = folder.resolve(file + PART);
         try {
-          Files.write(part, content);
-          if (!matches(part.toFile(), content)) throw new IOException(part + " reads back other than written");
-          move(part, copy, content);
-          return copy;
+          OutputStream out = Files.newOutputStream(part, StandardOpenOption.CREATE, StandardOpenOption.TRUNCATE_EXISTING,
+              StandardOpenOption.WRITE, NO_LINKS);
+          try {
+            out.write(content);
+          } finally {
+            out.close();
+          }
+          if (!matches(part, content)) throw new IOException(part + " reads back other than written");
+          move(ATOMIC, part, copy, content);
+          return copy.toFile();
         } finally {
           try {
             Files.deleteIfExists(part);
@@ -115,19 +181,56 @@ final class CopyCache {
         held.release();
       }
     } finally {
-      lockFile.close();
+      channel.close();
     }
   }
 
+  /** The lock, waiting for it at most {@code millis}; null when another process held it throughout. */
+  static FileLock lock(FileChannel channel, long millis) throws IOException {
+    long end = System.nanoTime() + millis * 1000000L;
+    for (long pause = 5; ; pause = Math.min(pause * 2, 100)) {
+      try {
+        FileLock lock = channel.tryLock();
+        if (lock != null) return lock;
+      } catch (OverlappingFileLockException e) {
+        // This JVM holds it, through another class loader: as good as another process.
+      }
+      long left = (end - System.nanoTime()) / 1000000L;
+      if (left <= 0) return null;
+      try {
+        Thread.sleep(Math.min(pause, left));
+      } catch (InterruptedException e) {
+        Thread.currentThread().interrupt();
+        return null;
+      }
+    }
+  }
+
+  /** How long a start waits for a lock that another process holds: {@code bridges.lock.wait} seconds. */
+  static long waitMillis() {
+    String value = System.getProperty(WAIT_PROPERTY);
+    if (value == null) return DEFAULT_WAIT_MS;
+    try {
+      double seconds = Double.parseDouble(value.trim());
+      if (seconds >= 0 && seconds <= 3600) return (long) (seconds * 1000);
+    } catch (NumberFormatException e) {
+      // Not a number: the usual wait.
+    }
+    return DEFAULT_WAIT_MS;
+  }
+
   /** Moves the part over the copy, trying again a few times while the copy is held. */
-  private static void move(Path part, File copy, byte[] content) throws IOException {
+  static void move(Mover mover, Path part, Path copy, byte[] content) throws IOException {
     for (int attempt = 1; ; attempt++) {
       try {
-        Files.move(part, copy.toPath(), StandardCopyOption.ATOMIC_MOVE);
+        mover.move(part, copy);
         if (matches(copy, content)) return;
         throw new IOException(copy + " changed after it was placed");
-      } catch (IOException e) {
+      } catch (AccessDeniedException e) {
+        // Held open by another process, on Windows: it may let go in a moment.
         if (attempt == MOVE_TRIES) throw e;
+      } catch (IOException e) {
+        if (attempt == MOVE_TRIES || !Files.exists(part, NO_LINKS)) throw e;
       }
       try {
         Thread.sleep(MOVE_PAUSE_MS * attempt);
@@ -138,10 +241,20 @@ final class CopyCache {
     }
   }
 
-  private static boolean matches(File file, byte[] content) {
-    if (!file.isFile() || file.length() != content.length) return false;
+  private static BasicFileAttributes attributes(Path path) throws IOException {
     try {
-      InputStream in = open(file);
+      return Files.readAttributes(path, BasicFileAttributes.class, NO_LINKS);
+    } catch (NoSuchFileException e) {
+      return null;
+    }
+  }
+
+  private static boolean matches(Path file, byte[] content) {
+    try {
+      BasicFileAttributes attributes = Files.readAttributes(file, BasicFileAttributes.class, NO_LINKS);
+      if (!attributes.isRegularFile() || attributes.size() != content.length) return false;
+      // A plain stream once the entry is known to be a file: a start reads its copies with fewer classes.
+      InputStream in = new FileInputStream(file.toFile());
       try {
         return Arrays.equals(readAll(in), content);
       } finally {
@@ -150,13 +263,6 @@ final class CopyCache {
     } catch (IOException e) {
       return false;
     }
-  }
-
-  // A link is never a copy: where the system can refuse one, the read does, so that a link in the
-  // cache is replaced by a copy of the loader's own rather than loaded through.
-  private static InputStream open(File file) throws IOException {
-    if (File.separatorChar != '/') return new FileInputStream(file);
-    return Channels.newInputStream(Files.newByteChannel(file.toPath(), StandardOpenOption.READ, LinkOption.NOFOLLOW_LINKS));
   }
 
   static byte[] readAll(InputStream in) throws IOException {

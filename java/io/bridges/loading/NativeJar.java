@@ -9,6 +9,7 @@ import java.net.MalformedURLException;
 import java.net.URISyntaxException;
 import java.net.URL;
 import java.nio.charset.StandardCharsets;
+import java.security.CodeSource;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.LinkedHashMap;
@@ -99,23 +100,32 @@ final class NativeJar implements Closeable {
 
   /** The jar file that holds the class, or null when it comes from anything else. */
   static File jarOf(Class<?> holder) {
-    // The class file's own URL rather than the code source: that would need a permission of its
-    // own under a security manager, and the class loader finds the class file where it found the
-    // class.
-    String name = holder.getName();
-    URL url = holder.getResource(name.substring(name.lastIndexOf('.') + 1) + ".class");
-    if (url == null || !"jar".equals(url.getProtocol())) return null;
-    String spec = url.getFile();
-    String entry = "!/" + name.replace('.', '/') + ".class";
-    if (!spec.endsWith(entry)) return null;
     try {
-      URL location = new URL(spec.substring(0, spec.length() - entry.length()));
-      if (!"file".equals(location.getProtocol())) return null;
+      URL location;
+      try {
+        CodeSource source = holder.getProtectionDomain().getCodeSource();
+        location = source == null ? null : source.getLocation();
+      } catch (SecurityException e) {
+        // A security manager that grants the jar no look at its code source: the class file's own
+        // URL, where the class loader found the class. Not first: that search costs Java 8 the
+        // loading of its whole boot class path as jar files.
+        location = jarOfClassFile(holder);
+      }
+      if (location == null || !"file".equals(location.getProtocol())) return null;
       File jar = new File(location.toURI());
       return jar.isFile() ? jar : null;
     } catch (MalformedURLException | URISyntaxException | IllegalArgumentException e) {
       return null;
     }
+  }
+
+  private static URL jarOfClassFile(Class<?> holder) throws MalformedURLException {
+    String name = holder.getName();
+    URL url = holder.getResource(name.substring(name.lastIndexOf('.') + 1) + ".class");
+    if (url == null || !"jar".equals(url.getProtocol())) return null;
+    String spec = url.getFile();
+    String entry = "!/" + name.replace('.', '/') + ".class";
+    return spec.endsWith(entry) ? new URL(spec.substring(0, spec.length() - entry.length())) : null;
   }
 
   /** Whether two classes come from one and the same jar file. */

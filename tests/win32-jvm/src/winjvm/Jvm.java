@@ -28,12 +28,18 @@ final class Jvm {
 
   /** As {@link #start(Map, List, String...)}, in a working folder of its own where one is given. */
   static Jvm start(Map<String, String> env, Path folder, List<String> options, String... main) throws IOException {
+    return start(System.getProperty("java.class.path"), env, folder, options, main);
+  }
+
+  /** As {@link #start(Map, Path, List, String...)}, with a class path of its own. */
+  static Jvm start(String classPath, Map<String, String> env, Path folder, List<String> options, String... main)
+      throws IOException {
     List<String> command = new ArrayList<String>();
     command.add(System.getProperty("java.home") + File.separator + "bin" + File.separator + "java.exe");
     command.add("-Xcheck:jni");
     command.addAll(options);
     command.add("-cp");
-    command.add(System.getProperty("java.class.path"));
+    command.add(classPath);
     command.addAll(Arrays.asList(main));
     Path output = Files.createTempFile("jvm", ".out");
     ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true).redirectOutput(output.toFile());

@@ -22,6 +22,8 @@ import java.nio.file.attribute.AclEntry;
 import java.nio.file.attribute.AclEntryPermission;
 import java.nio.file.attribute.AclEntryType;
 import java.nio.file.attribute.AclFileAttributeView;
+import java.nio.file.LinkOption;
+import java.nio.file.attribute.BasicFileAttributeView;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.UserPrincipal;
@@ -34,7 +36,9 @@ import java.util.List;
 import java.util.Map;
 import java.util.TreeSet;
 import java.util.function.Function;
+import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
+import java.util.jar.JarOutputStream;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import io.bridges.loading.BridgeLibrary;
@@ -306,6 +310,7 @@ final class Loader {
       });
     }
     l.staleCopies(cases);
+    l.windowsCases(cases);
     cases.run("bridges.cache.dir takes the copies, and %LOCALAPPDATA% none", () -> {
       Path cache = l.work.resolve("named-cache");
       Path unused = l.fresh("cache-local");
@@ -383,7 +388,6 @@ final class Loader {
    */
   private Path policy(Path cache, boolean loadLibrary) throws IOException {
     String folder = cache.toString().replace("\\", "\\\\");
-    String parent = cache.getParent().toString().replace("\\", "\\\\");
     String suite = null;
     for (String entry : System.getProperty("java.class.path").split(File.pathSeparator)) {
       if (!entry.equals(jar)) suite = entry;
@@ -395,11 +399,21 @@ final class Loader {
         + "  permission java.lang.RuntimePermission \"accessUserInformation\";\n"
         + "  permission java.lang.RuntimePermission \"lookupUserInformation\";\n"
         + (loadLibrary ? "  permission java.lang.RuntimePermission \"loadLibrary.*\";\n" : "")
-        + "  permission java.io.FilePermission \"" + parent + "\", \"read\";\n"
+        + above(cache)
         + "  permission java.io.FilePermission \"" + folder + "\", \"read,write,delete\";\n"
         + "  permission java.io.FilePermission \"" + folder + "\\\\-\", \"read,write,delete\";\n"
         + "};\n";
     return Files.write(fresh("policy-" + loadLibrary).resolve("bridges.policy"), text.getBytes(StandardCharsets.UTF_8));
+  }
+
+  /** Grants to read each folder above one, which the loader checks up to the drive's root. */
+  private static String above(Path folder) {
+    StringBuilder grants = new StringBuilder();
+    for (Path p = folder.getParent(); p != null; p = p.getParent()) {
+      grants.append("  permission java.io.FilePermission \"").append(p.toString().replace("\\", "\\\\"))
+          .append("\", \"read\";\n");
+    }
+    return grants.toString();
   }
 
   /** A copy folder of another version, set up as the row says, and whether a start keeps it. */
@@ -445,9 +459,7 @@ final class Loader {
         }
       }
       for (Jvm holder : holders) holder.await("holding", 120);
-      for (Stale row : Stale.values()) {
-        Files.setLastModifiedTime(folders.get(row), FileTime.fromMillis(System.currentTimeMillis() - row.days * 86400000L));
-      }
+      for (Stale row : Stale.values()) age(folders.get(row), row.days);
       try {
         loads(fresh("stale-local"), "-Dbridges.cache.dir=" + cache);
       } catch (AssertionError e) {
@@ -468,6 +480,148 @@ final class Loader {
         if (!row.kept) Cases.check(!Files.exists(folder.getParent()), "the emptied version folder is left");
       });
     }
+  }
+
+  /** Sets the time of a folder and of everything in it to that many days ago. */
+  private static void age(Path folder, int days) throws IOException {
+    FileTime time = FileTime.fromMillis(System.currentTimeMillis() - days * 86400000L);
+    try (Stream<Path> files = Files.walk(folder)) {
+      for (Path p : files.sorted(Collections.reverseOrder()).collect(Collectors.toList())) {
+        Files.getFileAttributeView(p, BasicFileAttributeView.class, LinkOption.NOFOLLOW_LINKS).setTimes(time, null, null);
+      }
+    }
+  }
+
+  /** A copy of the release jar that says it is another version, and the class path that puts it first. */
+  private String classPathOfVersion(String other) throws IOException {
+    Path copy = fresh("jar-" + other).resolve("bridges-" + other + ".jar");
+    try (JarFile in = new JarFile(jar); JarOutputStream out = new JarOutputStream(Files.newOutputStream(copy))) {
+      for (JarEntry entry : Collections.list(in.entries())) {
+        out.putNextEntry(new JarEntry(entry.getName()));
+        if (entry.getName().equals("io/bridges/loading/version")) {
+          out.write((other + "\n").getBytes(StandardCharsets.UTF_8));
+        } else {
+          out.write(readAll(in.getInputStream(entry)));
+        }
+      }
+    }
+    StringBuilder path = new StringBuilder(copy.toString());
+    for (String entry : System.getProperty("java.class.path").split(File.pathSeparator)) {
+      if (!entry.equals(jar)) path.append(File.pathSeparator).append(entry);
+    }
+    return path.toString();
+  }
+
+  /** The cases that Windows changes: links and junctions, the working folder, held locks, leftovers. */
+  private void windowsCases(Cases cases) throws Exception {
+    cases.run("a file where %LOCALAPPDATA%\\io.bridges goes is refused, and the working folder's DLLs stay unloaded", () -> {
+      Path local = fresh("file-local");
+      Files.write(local.resolve("io.bridges"), new byte[0]);
+      Path downloads = fresh("downloads");
+      placeDlls(downloads);
+      String out = refused(local, downloads);
+      Cases.check(verdict(out).contains("cannot extract it: " + local.resolve("io.bridges") + " is a file, not a folder;"
+          + " remove it, or set bridges.cache.dir to a folder of your own"), verdict(out));
+      Cases.check(!verdict(out).contains("java.library.path"), "java.library.path was searched: " + verdict(out));
+      String under = downloads.toFile().getCanonicalPath().toLowerCase();
+      for (String library : libraries(out)) Cases.check(!library.startsWith(under), "loaded " + library);
+    });
+    cases.run("a damaged copy whose folder's .lock another JVM holds is replaced in the next folder within the wait", () -> {
+      Path cache = fresh("held-lock");
+      loads(cache, "-Dbridges.cache.dir=" + cache);
+      Path copy = copy(cache, "Pallomet");
+      Files.write(copy, flipped(shipped.get("Pallomet")));
+      Jvm holder = Jvm.start(null, Collections.<String>emptyList(), "winjvm.Main", "lock-holder",
+          copy.getParent().resolve(".lock").toString());
+      try {
+        holder.await("holding", 120);
+        List<String> libraries = loads(cache, "-Dbridges.cache.dir=" + cache, "-Dbridges.lock.wait=1");
+        Path next = copy.getParent().resolveSibling(copy.getParent().getFileName() + "-2").resolve("Pallomet.dll");
+        loadedFrom(libraries, next);
+      } finally {
+        holder.release();
+        holder.finish(60);
+      }
+    });
+    cases.run("a version folder whose .lock another JVM holds alone ends in the error that names it", () -> {
+      Path cache = fresh("held-version-lock");
+      Path lock = Files.createDirectories(cache.resolve(version)).resolve(".lock");
+      Files.write(lock, new byte[0]);
+      Jvm holder = Jvm.start(null, Collections.<String>emptyList(), "winjvm.Main", "lock-holder", lock.toString());
+      try {
+        holder.await("holding", 120);
+        String out = refused(cache, null, "-Dbridges.cache.dir=" + cache, "-Dbridges.lock.wait=0.5");
+        Cases.check(verdict(out).contains("the lock " + lock + " is held by another process for longer than 0.5 s"), verdict(out));
+      } finally {
+        holder.release();
+        holder.finish(60);
+      }
+    });
+    cases.run("a sweep follows no link in an old version's folder", () -> {
+      Path cache = fresh("stale-link");
+      Path folder = Files.createDirectories(cache.resolve("0.7.0").resolve("0123456789abcdef"));
+      Files.write(folder.getParent().resolve(".bridges-copies"), "# the loader's\nPallomet.dll\nKorrin.dll\n".getBytes(StandardCharsets.UTF_8));
+      Files.write(folder.getParent().resolve(".lock"), new byte[0]);
+      Files.write(folder.resolve(".lock"), new byte[0]);
+      Path target = Files.createDirectories(fresh("link-target").resolve("keep"));
+      Files.write(target.resolve("Korrin.dll"), new byte[] {1});
+      try {
+        Files.createSymbolicLink(folder.resolve("Pallomet.dll"), target.resolve("Korrin.dll"));
+        Files.createSymbolicLink(folder.getParent().resolve("0123456789abcdef-2"), target);
+      } catch (IOException | UnsupportedOperationException e) {
+        throw new Cases.Skip("Wine makes no link here: " + e);
+      }
+      age(folder.getParent(), 40);
+      loads(fresh("stale-link-local"), "-Dbridges.cache.dir=" + cache);
+      Cases.check(Files.exists(target.resolve("Korrin.dll")), "the link's target was removed");
+    });
+    cases.run("a sweep through a Unix link that Wine shows as a copy folder removes none of its target's own files", () -> {
+      String links = System.getProperty("win32jvm.links");
+      Path victim = links == null ? null : Paths.get(links, "victim");
+      if (victim == null || !Files.isDirectory(victim)) throw new Cases.Skip("run-group made no links");
+      loads(fresh("links-local"), "-Dbridges.cache.dir=" + Paths.get(links, "cache"));
+      Cases.check(Files.exists(victim.resolve("invoice.pdf")), "the link's target lost its own file");
+    });
+    cases.run("JVMs of an older version that start while a newer one sweeps its copies all load", () -> {
+      Path cache = fresh("sweep-race");
+      String older = classPathOfVersion("0.9.0");
+      Jvm first = Jvm.start(older, env(work), null, Arrays.asList("-Dbridges.cache.dir=" + cache), "winjvm.Main", "load-probe");
+      Cases.check(first.finish(120).contains("loaded"), "the older version did not load");
+      age(cache.resolve("0.9.0"), 40);
+      List<Jvm> jvms = new ArrayList<Jvm>();
+      jvms.add(probe(work, "-Dbridges.cache.dir=" + cache));
+      for (int i = 0; i < 4; i++) {
+        jvms.add(Jvm.start(older, env(work), null, Arrays.asList("-Dbridges.cache.dir=" + cache), "winjvm.Main", "load-probe"));
+      }
+      List<String> failures = new ArrayList<String>();
+      for (Jvm jvm : jvms) {
+        String out = jvm.finish(180);
+        if (jvm.exitCode() != 0 || !out.contains("loaded")) failures.add(verdict(out));
+      }
+      Cases.check(failures.isEmpty(), failures.size() + " of " + jvms.size() + " did not load: " + failures);
+    });
+    cases.run("JVMs that sweep at once leave no folder and no .lock of the old versions", () -> {
+      Path cache = fresh("sweep-crowd");
+      for (int v = 0; v < 8; v++) {
+        Path folder = Files.createDirectories(cache.resolve("0." + v + ".0"));
+        Files.write(folder.resolve(".bridges-copies"), "# the loader's\nPallomet.dll\n".getBytes(StandardCharsets.UTF_8));
+        Files.write(folder.resolve(".lock"), new byte[0]);
+        for (int h = 1; h <= 3; h++) {
+          Path copies = Files.createDirectories(folder.resolve("0123456789abcde" + h));
+          Files.write(copies.resolve("Pallomet.dll"), new byte[100]);
+          Files.write(copies.resolve(".lock"), new byte[0]);
+        }
+        age(folder, 31);
+      }
+      allLoad(cache);
+      Cases.equal(new TreeSet<String>(Collections.singleton(version)), names(cache), "what the cache holds");
+    });
+  }
+
+  private static Map<String, String> env(Path local) {
+    Map<String, String> env = new HashMap<String, String>();
+    env.put("LOCALAPPDATA", local.toString());
+    return env;
   }
 
   /** Holds an extraction lock until its input ends, as a JVM that is extracting does. */

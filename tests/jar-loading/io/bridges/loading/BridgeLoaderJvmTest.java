@@ -4,6 +4,9 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertSame;
+import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
@@ -15,13 +18,21 @@ import java.nio.ByteOrder;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
+import java.nio.file.StandardCopyOption;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardOpenOption;
+import java.nio.file.LinkOption;
+import java.nio.file.attribute.BasicFileAttributeView;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.PosixFilePermissions;
+import java.nio.file.attribute.AclEntry;
+import java.nio.file.attribute.AclEntryFlag;
+import java.nio.file.attribute.AclEntryPermission;
+import java.nio.file.attribute.AclEntryType;
 import java.nio.file.attribute.UserPrincipal;
 import java.security.MessageDigest;
 import java.time.Instant;
@@ -104,11 +115,18 @@ class BridgeLoaderJvmTest {
     home = temp.resolve("xdg-cache");
   }
 
+  // What the probe JVM is started through, such as a shell that sets a limit; none when empty.
+  private final List<String> prefix = new ArrayList<>();
+  // The jar that the probe JVMs load the bridges from, where not the test jar.
+  private Path jar;
+
   private Process launch(String... options) throws IOException {
-    List<String> command = new ArrayList<>(List.of(JAVA, "-Xcheck:jni"));
+    List<String> command = new ArrayList<>(prefix);
+    command.addAll(List.of(JAVA, "-Xcheck:jni"));
     if (asWindows) command.addAll(List.of("-Dos.name=Windows 10", "-Dos.arch=x86"));
     command.addAll(List.of(options));
-    command.addAll(List.of("-cp", (asWindows ? windowsJar() : JAR) + ":" + PROBE, "probe.LoadingProbe", STANDIN));
+    Path bridges = jar != null ? jar : asWindows ? windowsJar() : JAR;
+    command.addAll(List.of("-cp", bridges + ":" + PROBE, "probe.LoadingProbe", STANDIN));
     ProcessBuilder builder = new ProcessBuilder(command);
     if (workingFolder != null) builder.directory(workingFolder.toFile());
     for (String variable : List.of("JDK_JAVA_OPTIONS", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "LD_LIBRARY_PATH")) {
@@ -146,6 +164,25 @@ class BridgeLoaderJvmTest {
       }
       out.putNextEntry(new JarEntry("META-INF/native/win32-x86/natives.list"));
       out.write(list.toString().getBytes(StandardCharsets.UTF_8));
+    }
+    return copy;
+  }
+
+  /** A copy of the test jar that says it is another version. */
+  private Path jarOfVersion(String version) throws IOException {
+    Path copy = temp.resolve("bridges-" + version + ".jar");
+    try (JarFile jar = new JarFile(JAR.toFile());
+        JarOutputStream out = new JarOutputStream(Files.newOutputStream(copy))) {
+      for (JarEntry entry : Collections.list(jar.entries())) {
+        out.putNextEntry(new JarEntry(entry.getName()));
+        if (entry.getName().equals("io/bridges/loading/version")) {
+          out.write((version + "\n").getBytes(StandardCharsets.UTF_8));
+          continue;
+        }
+        try (InputStream in = jar.getInputStream(entry)) {
+          in.transferTo(out);
+        }
+      }
     }
     return copy;
   }
@@ -190,9 +227,31 @@ class BridgeLoaderJvmTest {
 
   /** The same in the folder that takes the copy when the ones before it cannot. */
   private static Path copyIn(Path cache, String library, int folder) throws Exception {
+    return copyIn(cache, VERSION, library, folder);
+  }
+
+  private static Path copyIn(Path cache, String version, String library, int folder) throws Exception {
     String hash = sha256(jarCopy(library));
     String name = hash.substring(0, 16) + (folder == 1 ? "" : "-" + folder);
-    return cache.resolve(VERSION).resolve(name).resolve(library);
+    return cache.resolve(version).resolve(name).resolve(library);
+  }
+
+  /** The folders under a folder, itself among them. */
+  private static Set<Path> folders(Path top) throws IOException {
+    if (!Files.exists(top)) return Set.of();
+    try (Stream<Path> all = Files.walk(top)) {
+      return all.filter(p -> Files.isDirectory(p, LinkOption.NOFOLLOW_LINKS)).collect(Collectors.toCollection(TreeSet::new));
+    }
+  }
+
+  /** Sets the time of a folder and of everything in it. */
+  private static void age(Path folder, int days) throws IOException {
+    FileTime time = FileTime.from(Instant.now().minus(days, ChronoUnit.DAYS));
+    try (Stream<Path> all = Files.walk(folder)) {
+      for (Path p : all.sorted(Collections.reverseOrder()).collect(Collectors.toList())) {
+        Files.getFileAttributeView(p, BasicFileAttributeView.class, LinkOption.NOFOLLOW_LINKS).setTimes(time, null, null);
+      }
+    }
   }
 
   private Path[] copiesIn(Path cache) throws Exception {
@@ -220,6 +279,9 @@ class BridgeLoaderJvmTest {
       assertArrayEquals(jarCopy(library), Files.readAllBytes(copy), library);
       assertEquals(Set.of(library, ".lock"), names(copy.getParent()));
     }
+    Path version = cache.resolve(VERSION);
+    String marker = Files.readString(version.resolve(".bridges-copies"));
+    for (String library : libraries()) assertTrue(marker.lines().anyMatch(library::equals), marker);
   }
 
   private static Object identity(Path file) throws IOException {
@@ -294,11 +356,15 @@ class BridgeLoaderJvmTest {
     "the other library in its place | 1",
     // A copy that nothing can be moved over, as on Windows while another process has it loaded.
     "a folder in its place          | 2",
+    "a folder in its place and in the next six | 8",
   })
   void replacesADamagedCopy(String how, int folder) throws Exception {
     Path cache = temp.resolve("cache");
     run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
-    damage(copiesIn(cache), how);
+    damage(copiesIn(cache), how.replace(" and in the next six", ""));
+    for (int next = 2; next < folder; next++) {
+      for (Path copy : copiesIn(cache, next)) Files.writeString(Files.createDirectories(copy).resolve("in the way"), "");
+    }
     run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache, folder));
     assertPlaced(cache, folder);
     run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache, folder));
@@ -319,28 +385,45 @@ class BridgeLoaderJvmTest {
     assertPlaced(cache);
   }
 
-  /** Cache folders that the loader must not use; each is set up as the case says, from the root. */
+  /**
+   * Cache folders that the loader must not use; each is set up as the case says, from the root, or
+   * after a first start placed the copies where it says "later". No folder that the refused start
+   * made is left, and java.library.path is not searched after it.
+   */
   @ParameterizedTest(name = "{0}")
   @CsvSource(delimiter = '|', value = {
-    "under a regular file            | Not a directory",
+    "under a regular file            | is not a folder, so it cannot hold",
+    "cache folder is a regular file  | is a file, not a folder; remove it, or set bridges.cache.dir to a folder of your own",
     "version folder others can write | is writable by others than its owner",
     "version folder its group can write | is writable by others than its owner",
     "version folder only others can write | is writable by others than its owner",
+    "cache folder others can write   | is writable by others than its owner, so the loader cannot trust",
+    "folder above the cache others can write | is writable by others than its owner, so the loader cannot trust",
+    "folder above the cache of another user | belongs to nobody, so the loader cannot trust",
+    "later: version folder others can write | is writable by others than its owner",
     // A RuntimeException on the way, from a path that the JVM's encoding cannot hold.
     "named outside the locale's encoding | InvalidPathException: Malformed input or input contains unmappable characters",
-    "version folder is a link        | is not a folder",
+    "version folder is a link        | is a link, not a folder the loader made",
     "hash folder of another user     | belongs to nobody, not to",
-    "no copy folder can take a copy  | could take a good copy of libKorrin.so; the last failed with",
+    "no copy folder can take a copy  | could take a good copy of libKorrin.so; the last failed: ",
+    "every copy folder's lock held   | the last failed: the lock CACHE/VERSION/HASH-8/.lock is held by another process",
+    "version folder's lock held      | the lock CACHE/VERSION/.lock is held by another process for longer than 0.3 s",
+    "a full disk                     | File too large",
   })
   void refusesACacheFolderItCannotTrust(String setUp, String cause) throws Exception {
     Path cache = temp.resolve("cache");
     Path korrin = copyIn(cache, "libKorrin.so");
     Path version = cache.resolve(VERSION);
-    switch (setUp) {
+    List<FileChannel> held = new ArrayList<>();
+    if (setUp.startsWith("later: ")) run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+    switch (setUp.replace("later: ", "")) {
       case "under a regular file":
         // Not a matter of permissions, which the root would pass: no folder can be made there.
         Files.writeString(temp.resolve("file"), "");
         cache = temp.resolve("file").resolve("cache");
+        break;
+      case "cache folder is a regular file":
+        Files.writeString(cache, "");
         break;
       case "version folder others can write":
       case "version folder its group can write":
@@ -349,10 +432,40 @@ class BridgeLoaderJvmTest {
         String permissions = setUp.contains("group") ? "rwxrwx---" : setUp.contains("only") ? "rwx---rwx" : "rwxrwxrwx";
         Files.setPosixFilePermissions(version, PosixFilePermissions.fromString(permissions));
         break;
+      case "cache folder others can write":
+        Files.createDirectories(cache);
+        Files.setPosixFilePermissions(cache, PosixFilePermissions.fromString("rwxrwxrwx"));
+        break;
+      case "folder above the cache others can write":
+        cache = Files.createDirectories(temp.resolve("shared")).resolve("cache");
+        Files.setPosixFilePermissions(cache.getParent(), PosixFilePermissions.fromString("rwxrwxrwx"));
+        break;
+      case "folder above the cache of another user":
+        cache = Files.createDirectories(temp.resolve("theirs")).resolve("cache");
+        giveToNobody(cache.getParent());
+        break;
       case "no copy folder can take a copy":
         for (int folder = 1; folder <= 8; folder++) {
           Files.writeString(Files.createDirectories(copyIn(cache, "libKorrin.so", folder)).resolve("in the way"), "");
         }
+        break;
+      case "every copy folder's lock held":
+      case "version folder's lock held":
+        for (int folder = 1; folder <= 8; folder++) {
+          Path lock = setUp.startsWith("version")
+              ? Files.createDirectories(version).resolve(".lock")
+              : Files.createDirectories(copyIn(cache, "libKorrin.so", folder).getParent()).resolve(".lock");
+          FileChannel channel = FileChannel.open(lock, StandardOpenOption.CREATE, StandardOpenOption.WRITE);
+          held.add(channel);
+          channel.lock();
+          if (setUp.startsWith("version")) break;
+        }
+        cause = cause.replace("CACHE", cache.toString()).replace("VERSION", VERSION)
+            .replace("HASH", korrin.getParent().getFileName().toString());
+        break;
+      case "a full disk":
+        // The copies are larger than the shell lets the JVM's files grow.
+        prefix.addAll(List.of("bash", "-c", "ulimit -f 60 && exec \"$@\"", "bash"));
         break;
       case "named outside the locale's encoding":
         environment.put("LC_ALL", "C");
@@ -365,24 +478,36 @@ class BridgeLoaderJvmTest {
         break;
       case "hash folder of another user":
         Files.createDirectories(korrin.getParent());
-        UserPrincipal nobody = cache.getFileSystem().getUserPrincipalLookupService().lookupPrincipalByName("nobody");
-        try {
-          Files.setOwner(korrin.getParent(), nobody);
-        } catch (IOException e) {
-          assumeTrue(false, "only the root can give a folder away: " + e);
-        }
+        giveToNobody(korrin.getParent());
         break;
       default:
         throw new AssertionError(setUp);
     }
-    run("-Dbridges.cache.dir=" + cache).assertFailed(
+    Set<Path> before = folders(temp);
+    Run run;
+    try {
+      run = run("-Dbridges.cache.dir=" + cache, "-Dbridges.lock.wait=0.3");
+    } finally {
+      for (FileChannel channel : held) channel.close();
+    }
+    run.assertFailed(
         "UnsatisfiedLinkError: Cannot load the native library Korrin (libKorrin.so). Tried:",
         "1. the jar's copy META-INF/native/" + PLATFORM + "/libKorrin.so: cannot extract it: ",
         cause,
-        "2. the folders of java.library.path=",
-        "Setting korrin.library.path to the library's file loads that file instead.",
+        "Setting ",
         "The bridges need a 32-bit Windows JVM; this JVM is os.name=Linux");
-    assertFalse(Files.isRegularFile(korrin), "a copy was placed in a folder that was refused");
+    assertFalse(run.err().contains("java.library.path"), run.err());
+    if (!setUp.startsWith("later")) assertFalse(Files.isRegularFile(korrin, LinkOption.NOFOLLOW_LINKS), "a copy was placed in a folder that was refused");
+    assertEquals(before, folders(temp), "the folders before and after the start");
+  }
+
+  private static void giveToNobody(Path folder) throws IOException {
+    UserPrincipal nobody = folder.getFileSystem().getUserPrincipalLookupService().lookupPrincipalByName("nobody");
+    try {
+      Files.setOwner(folder, nobody);
+    } catch (IOException e) {
+      assumeTrue(false, "only the root can give a folder away: " + e);
+    }
   }
 
   /** The jar's copy comes before java.library.path, which serves only when the copy is not loaded. */
@@ -403,7 +528,7 @@ class BridgeLoaderJvmTest {
     "profile the encoding holds          | C.UTF-8 | the profile",
     "profile outside the encoding        | C       | program data",
     "program data folder others can write | C      | is writable by others than its owner",
-    "program data folder is a link        | C      | is not a folder",
+    "program data folder is a link        | C      | is a link, not a folder",
     "no program data                     | C       | there is no %ProgramData% to fall back on",
   })
   void movesTheCacheWhereTheEncodingHoldsItsPath(String setUp, String locale, String expected) throws Exception {
@@ -447,33 +572,48 @@ class BridgeLoaderJvmTest {
     }
   }
 
-  /** Ways in which the jar's copy is not loaded, each with the cause that the debug switch prints. */
+  /** Extraction turned off: java.library.path serves, and the debug switch says why. */
   @ParameterizedTest(name = "{0}")
-  @CsvSource(delimiter = '|', value = {
-    "cache folder under a file | cannot extract it: ",
-    "bridges.extract=false     | not extracted, since bridges.extract=false",
-    "bridges.extract=no        | not extracted, since bridges.extract=no",
-  })
-  void fallsBackToTheLibraryPathWhenTheJarsCopyIsNotLoaded(String setUp, String cause) throws Exception {
+  @ValueSource(strings = {"false", "no"})
+  void turnedOffExtractionLoadsFromTheLibraryPath(String value) throws Exception {
     Path libraries = Files.createDirectories(temp.resolve("libraries"));
     for (String library : LIBRARIES) Files.write(libraries.resolve(library), jarCopy(library));
     Path cache = temp.resolve("cache");
-    List<String> options = new ArrayList<>(List.of("-Dbridges.debug.load=true",
-        "-Djava.library.path=" + temp.resolve("no such folder") + ":" + libraries));
-    if (setUp.startsWith("bridges.extract")) {
-      options.addAll(List.of("-D" + setUp, "-Dbridges.cache.dir=" + cache));
-    } else {
-      Files.writeString(temp.resolve("file"), "");
-      options.add("-Dbridges.cache.dir=" + temp.resolve("file").resolve("cache"));
-    }
     Path korrin = libraries.resolve("libKorrin.so");
-    Run run = run(options.toArray(String[]::new)).assertLoaded(libraries.resolve("libPallomet.so"), korrin);
+    Run run = run("-Dbridges.debug.load=true", "-Djava.library.path=" + temp.resolve("no such folder") + ":" + libraries,
+        "-Dbridges.extract=" + value, "-Dbridges.cache.dir=" + cache)
+        .assertLoaded(libraries.resolve("libPallomet.so"), korrin);
     assertFalse(Files.exists(cache), "the jar's copy was extracted");
     for (String line : List.of(
-        "bridges: Korrin not loaded from the jar's copy META-INF/native/" + PLATFORM + "/libKorrin.so: " + cause,
+        "bridges: Korrin not loaded from the jar's copy META-INF/native/" + PLATFORM + "/libKorrin.so: not extracted,"
+            + " since bridges.extract=" + value,
         "bridges: Korrin loaded from " + korrin + "\n")) {
       assertTrue(run.err().contains(line), "no \"" + line + "\" in:\n" + run.err());
     }
+  }
+
+  /**
+   * A failed extraction ends the search: the libraries that java.library.path (on Windows it ends
+   * in the working folder) or the working folder holds are not loaded, and the error says why.
+   */
+  @ParameterizedTest(name = "as a Windows JVM: {0}")
+  @ValueSource(booleans = {false, true})
+  void neverSearchesTheLibraryPathAfterAFailedExtraction(boolean windows) throws Exception {
+    asWindows = windows;
+    workingFolder = Files.createDirectories(temp.resolve("downloads"));
+    for (String library : libraries()) Files.write(workingFolder.resolve(library), jarCopy(library));
+    Path local = Files.createDirectories(temp.resolve("Local"));
+    // A file where the cache folder would go.
+    Files.writeString(local.resolve("io.bridges"), "");
+    environment.put("LOCALAPPDATA", local.toString());
+    environment.put("XDG_CACHE_HOME", local.toString());
+    String korrin = windows ? "Korrin.dll" : "libKorrin.so";
+    Run run = run("-Djava.library.path=.", "-Dbridges.debug.load=true").assertFailed(
+        "Cannot load the native library Korrin (" + korrin + "). Tried:\n  1. the jar's copy META-INF/native/"
+            + (windows ? "win32-x86" : PLATFORM) + "/" + korrin + ": cannot extract it: " + local.resolve("io.bridges")
+            + " is a file, not a folder; remove it, or set bridges.cache.dir to a folder of your own");
+    assertEquals(List.of(), run.mapped(), run.out());
+    assertFalse(run.err().contains("java.library.path"), run.err());
   }
 
   @ParameterizedTest(name = "by folder: {0}")
@@ -579,6 +719,7 @@ class BridgeLoaderJvmTest {
   @ParameterizedTest(name = "{0}")
   @CsvSource(delimiter = '|', nullValues = "none", value = {
     "whole                              | 1.2.3.4",
+    "numbers of 32768 and more          | 65535.32768.32769.65535",
     "no version resource, a manifest    | none",
     "resource address in no section     | none",
     "subfolder beyond the file          | none",
@@ -591,6 +732,7 @@ class BridgeLoaderJvmTest {
     ByteBuffer dll = dllWithVersion();
     switch (damage) {
       case "whole" -> {}
+      case "numbers of 32768 and more" -> dll.putInt(0x288, 0xffff8000).putInt(0x28c, 0x8001ffff);
       case "no version resource, a manifest" -> dll.putInt(0x210, 24);
       case "resource address in no section" -> dll.putInt(0xc8, 0x3000);
       case "subfolder beyond the file" -> dll.putInt(0x214, 0x8000f000);
@@ -666,7 +808,7 @@ class BridgeLoaderJvmTest {
       // As the javadoc lists it: the cache and what it holds, and a look at the folder that holds it.
       case "only the cache folder" -> needed.replace("\"<<ALL FILES>>\", \"read,write,delete\"",
           "\"" + cache + "\", \"read,write,delete\";\npermission java.io.FilePermission \"" + cache + "/-\", \"read,write,delete\";\n"
-              + "permission java.io.FilePermission \"" + temp + "\", \"read\"")
+              + above(cache))
           + "\npermission java.lang.RuntimePermission \"loadLibrary.*\";";
       case "nothing" -> "";
       case "all but loading" -> needed;
@@ -684,20 +826,41 @@ class BridgeLoaderJvmTest {
     }
   }
 
-  /** Copy folders of another version, each set up as the row says, and whether a start removes it. */
+  /** Grants to read each folder above one, as the loader checks them up to the root. */
+  private static String above(Path folder) {
+    List<String> grants = new ArrayList<>();
+    for (Path p = folder.getParent(); p != null; p = p.getParent()) {
+      grants.add("permission java.io.FilePermission \"" + p + "\", \"read\"");
+    }
+    return String.join(";\n", grants);
+  }
+
+  /**
+   * Folders of another version, each set up as the row says, and whether a start removes them. A
+   * copy folder of the loader's holds a copy and its .lock; "marked" folders carry the marker that
+   * names the files the loader placed, the others are laid out as the first release left them.
+   */
   @ParameterizedTest(name = "{0}")
   @CsvSource(delimiter = '|', value = {
-    "older, unused for 31 days        | 0.9.0   | 31 | removed",
-    "older, used 29 days ago          | 0.9.0   | 29 | kept",
-    "newer, unused for 31 days        | 99.0.0  | 31 | kept",
-    "no version, unused for 31 days   | 0.9.0-x | 31 | kept",
-    "older, loaded by a running JVM   | 0.9.0   | 31 | kept",
-    "older, being extracted           | 0.9.0   | 31 | kept",
-    "older, holding a link            | 0.9.0   | 31 | kept",
-    "older, copy folder is a link     | 0.9.0   | 31 | kept",
-    "older, version folder is a link  | 0.9.0   | 31 | kept",
+    "older, marked, unused for 31 days         | 0.9.0   | removed",
+    "older, first release, unused for 31 days  | 0.9.0   | removed",
+    "older, shorter, marked, unused            | 0.9     | removed",
+    "older, marked, used 29 days ago           | 0.9.0   | kept",
+    "older, marked, a file used today          | 0.9.0   | kept",
+    "older, marked, its lock held by a start   | 0.9.0   | kept",
+    "older, marked, of another user            | 0.9.0   | kept",
+    "older, first release, a file of the user's | 0.9.0  | kept",
+    "same version, another build, unused       | VERSION | kept",
+    "newer, marked, unused for 31 days         | 99.0.0  | kept",
+    "no version, marked, unused for 31 days    | 0.9.0-x | kept",
+    "older, first release, loaded by a running JVM | 0.9.0 | kept",
+    "older, first release, being extracted     | 0.9.0   | kept",
+    "older, first release, holding a link      | 0.9.0   | kept",
+    "older, first release, copy folder is a link | 0.9.0 | kept",
+    "older, first release, version folder is a link | 0.9.0 | kept",
   })
-  void removesOnlyTheUnusedCopiesOfOlderVersions(String setUp, String version, int days, String outcome) throws Exception {
+  void removesOnlyTheUnusedCopiesOfOlderVersions(String setUp, String version, String outcome) throws Exception {
+    if (version.equals("VERSION")) version = VERSION;
     Path cache = temp.resolve("cache");
     Path folder = cache.resolve(version).resolve("0123456789abcdef");
     // A link's target, outside the cache, holds what the link would let a sweep reach.
@@ -707,6 +870,10 @@ class BridgeLoaderJvmTest {
     Files.createDirectories(made);
     Files.write(made.resolve("libKorrin.so"), jarCopy("libKorrin.so"));
     Files.writeString(made.resolve(".lock"), "");
+    if (setUp.contains("marked")) {
+      Files.writeString(made.getParent().resolve(".bridges-copies"), "# the loader's\nlibKorrin.so\n");
+      Files.writeString(made.getParent().resolve(".lock"), "");
+    }
     if (setUp.endsWith("copy folder is a link")) {
       Files.createDirectories(folder.getParent());
       Files.createSymbolicLink(folder, made);
@@ -717,18 +884,92 @@ class BridgeLoaderJvmTest {
     Path kept = Files.createDirectories(outside).resolve("kept");
     Files.writeString(kept, "");
     if (setUp.endsWith("holding a link")) Files.createSymbolicLink(made.resolve("libPallomet.so"), kept);
-    Files.setLastModifiedTime(made, FileTime.from(Instant.now().minus(days, ChronoUnit.DAYS)));
+    if (setUp.endsWith("a file of the user's")) Files.writeString(made.getParent().resolve("notes.txt"), "mine");
+    age(made.getParent(), setUp.contains("29 days") ? 29 : 31);
+    if (setUp.endsWith("a file used today")) Files.setLastModifiedTime(made.resolve("libKorrin.so"), FileTime.from(Instant.now()));
+    if (setUp.endsWith("of another user")) giveToNobody(made.getParent());
     Path locked = setUp.endsWith("loaded by a running JVM") ? made.resolve("libKorrin.so")
-        : setUp.endsWith("being extracted") ? made.resolve(".lock") : null;
+        : setUp.endsWith("being extracted") ? made.resolve(".lock")
+        : setUp.endsWith("held by a start") ? made.getParent().resolve(".lock") : null;
     try (FileChannel channel = locked == null ? null
             : FileChannel.open(locked, StandardOpenOption.READ, StandardOpenOption.WRITE);
-        FileLock lock = channel == null ? null : channel.lock(0, Long.MAX_VALUE, locked.endsWith("libKorrin.so"))) {
+        FileLock lock = channel == null ? null : channel.lock(0, Long.MAX_VALUE, !locked.endsWith("being extracted"))) {
       run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
     }
     assertEquals(outcome.equals("kept"), Files.exists(made.resolve("libKorrin.so")), outcome);
-    if (outcome.equals("removed")) assertFalse(Files.exists(cache.resolve(version)), "the empty version folder is left");
+    if (outcome.equals("removed")) assertFalse(Files.exists(cache.resolve(version)), "the emptied version folder is left");
     assertTrue(Files.exists(kept), "a link was followed");
     assertPlaced(cache);
+  }
+
+  /**
+   * A folder named as the cache, holding the user's own files in folders whose names read as old
+   * versions, all unchanged for 40 days but one changed today: a start removes none of them.
+   */
+  @Test
+  void leavesTheUsersOwnFilesInANamedCacheFolder() throws Exception {
+    Path cache = temp.resolve("Documents");
+    List<Path> files = new ArrayList<>();
+    for (String file : List.of("0.9.0/photos/a.jpg", "0/backup/db.sql", "0.8.0/0123456789abcdef/Korrin.dll",
+        "0.8.0/0123456789abcdef/invoice.pdf", "0.7.0/0123456789abcdef/Korrin.dll", "0.7.0/notes.txt")) {
+      files.add(Files.writeString(Files.createDirectories(cache.resolve(file).getParent()).resolve(cache.resolve(file).getFileName()), "x"));
+    }
+    Path empty = Files.createDirectories(cache.resolve("0.1").resolve("empty"));
+    age(cache, 40);
+    Files.setLastModifiedTime(files.get(0), FileTime.from(Instant.now()));
+    run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+    for (Path file : files) assertTrue(Files.exists(file), file + " was removed");
+    assertTrue(Files.isDirectory(empty), empty + " was removed");
+  }
+
+  /**
+   * JVMs of an older version that run while a newer one starts, having asked for their libraries'
+   * versions (which reads each copy again): their copies stay, however old their files' times.
+   */
+  @ParameterizedTest(name = "debug: {0}")
+  @ValueSource(booleans = {false, true})
+  void keepsTheCopiesOfAnOlderVersionThatRuns(boolean debug) throws Exception {
+    Path cache = temp.resolve("cache");
+    jar = jarOfVersion("0.9.0");
+    Process older = launch("-Dbridges.cache.dir=" + cache, "-Dprobe.hold=true", "-Dbridges.debug.load=" + debug);
+    try {
+      java.io.BufferedReader out = new java.io.BufferedReader(new java.io.InputStreamReader(older.getInputStream()));
+      for (String line = out.readLine(); !"holding".equals(line); line = out.readLine()) {
+        assertNotNull(line, "the older JVM ended before it held its copies");
+      }
+      Path copies = cache.resolve("0.9.0");
+      age(copies, 40);
+      jar = null;
+      run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+      for (String library : LIBRARIES) {
+        Path copy = copyIn(cache, "0.9.0", library, 1);
+        assertTrue(Files.isRegularFile(copy), copy + " of the running version was removed");
+      }
+    } finally {
+      older.getOutputStream().close();
+      assertTrue(older.waitFor(60, TimeUnit.SECONDS), "the older JVM did not end");
+    }
+  }
+
+  /** JVMs that start at once over many unused folders of older versions leave none of them, nor a lock. */
+  @Test
+  void jvmsSweepingAtOnceLeaveNothingOfTheOldVersions() throws Exception {
+    Path cache = temp.resolve("cache");
+    for (int v = 0; v < 12; v++) {
+      Path version = Files.createDirectories(cache.resolve("0." + v + ".0"));
+      Files.writeString(version.resolve(".bridges-copies"), "# the loader's\nlibKorrin.so\n");
+      Files.writeString(version.resolve(".lock"), "");
+      for (int h = 1; h <= 3; h++) {
+        Path folder = Files.createDirectories(version.resolve("0123456789abcde" + h));
+        Files.write(folder.resolve("libKorrin.so"), new byte[100]);
+        Files.writeString(folder.resolve(".lock"), "");
+      }
+      age(version, 31);
+    }
+    List<Process> processes = new ArrayList<>();
+    for (int i = 0; i < 8; i++) processes.add(launch("-Dbridges.cache.dir=" + cache));
+    for (Process process : processes) finish(process).assertLoaded(copiesIn(cache));
+    assertEquals(Set.of(VERSION), names(cache));
   }
 
   @ParameterizedTest(name = "{0} {1}")
@@ -752,5 +993,187 @@ class BridgeLoaderJvmTest {
       assertEquals("The bridges need a 32-bit Windows JVM; this JVM is os.name=" + osName + ", os.arch=" + osArch
           + ", java.home=/some/jvm.", note);
     }
+  }
+
+  @ParameterizedTest(name = "{0} against {1}")
+  @CsvSource({"1.0, 1.0.1, -1", "1.0.1, 1.0, 1", "1.0, 1.0.0, 0", "1.10.0, 1.9.0, 1", "0.9.9, 1.0.0, -1", "2, 1.99.99, 1"})
+  void comparesVersionsOfAnyLength(String a, String b, int expected) {
+    assertEquals(expected, Integer.signum(StaleCopies.compare(StaleCopies.version(a), StaleCopies.version(b))));
+  }
+
+  /** A principal of the tests' own, equal to another by its id alone, as the file systems' are. */
+  private static final class Principal implements UserPrincipal {
+    private final String id;
+
+    Principal(String id) {
+      this.id = id;
+    }
+
+    @Override
+    public String getName() {
+      return id;
+    }
+
+    @Override
+    public boolean equals(Object other) {
+      return other instanceof Principal p && p.id.equals(id);
+    }
+
+    @Override
+    public int hashCode() {
+      return id.hashCode();
+    }
+  }
+
+  private static final Map<String, UserPrincipal> PRINCIPALS = Map.of("user", new Principal("user"),
+      "system", new Principal("system"), "admins", new Principal("admins"), "installer", new Principal("installer"),
+      "others", new Principal("others"), "users", new Principal("users"));
+
+  private static UserPrincipal principal(String name) {
+    UserPrincipal principal = PRINCIPALS.get(name);
+    if (principal == null) throw new AssertionError("no principal " + name + " in the table");
+    return principal;
+  }
+
+  /**
+   * Windows access lists, built here because Wine keeps them as mode bits and a Linux JDK has no
+   * view of them: entries "allow|deny PRINCIPAL PERMISSIONS [FLAGS]", split by ';'.
+   */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', nullValues = "none", value = {
+    "the user's alone                                | user   | allow user WRITE_DATA,DELETE_CHILD,WRITE_ACL | false | none",
+    "SYSTEM, Administrators, TrustedInstaller may write | system | allow admins WRITE_DATA; allow installer WRITE_OWNER | false | none",
+    "others may read                                 | user   | allow others READ_DATA,EXECUTE,READ_ACL     | false | none",
+    "others may write                                | user   | allow others WRITE_DATA                     | false | is writable by others",
+    "others may add folders                          | user   | allow others APPEND_DATA                    | false | is writable by others",
+    "others may only pass writing on                 | user   | allow others WRITE_DATA INHERIT_ONLY,DIRECTORY_INHERIT | false | none",
+    "others may change the access list               | user   | allow others WRITE_ACL                      | false | is writable by others",
+    "others may take the ownership                   | user   | allow others WRITE_OWNER                    | false | is writable by others",
+    "others may remove entries                       | user   | allow others DELETE_CHILD                   | false | is writable by others",
+    "others may remove or rename it                  | user   | allow others DELETE                         | false | is writable by others",
+    "others denied writing                           | user   | deny others WRITE_DATA                      | false | none",
+    "owned by another                                | others | allow user WRITE_DATA                       | false | belongs to others",
+    "above the cache, others may add folders, as in C:\\ | system | allow others APPEND_DATA,WRITE_DATA | true  | none",
+    "above the cache, others may remove entries      | system | allow others DELETE_CHILD                   | true  | is writable by others",
+    "above the cache, owned by another               | others | allow system WRITE_DATA                     | true  | belongs to others",
+    "what a folder made in %ProgramData% is passed on | user  | allow user WRITE_DATA; allow users WRITE_DATA,APPEND_DATA DIRECTORY_INHERIT | false | is writable by users",
+    "the list the loader gives a folder it makes     | user   | own                                         | false | none",
+  })
+  void judgesWindowsAccessLists(String what, String owner, String entries, boolean above, String fault) {
+    List<AclEntry> acl = new ArrayList<>();
+    if (entries.equals("own")) {
+      acl.addAll(CachePlace.ownAcl(principal("user")));
+    } else {
+      for (String entry : entries.split(";")) {
+        String[] words = entry.trim().split(" ");
+        AclEntry.Builder builder = AclEntry.newBuilder().setPrincipal(principal(words[1]))
+            .setType(words[0].equals("allow") ? AclEntryType.ALLOW : AclEntryType.DENY);
+        builder.setPermissions(Stream.of(words[2].split(",")).map(AclEntryPermission::valueOf).collect(Collectors.toSet()));
+        if (words.length > 3) builder.setFlags(Stream.of(words[3].split(",")).map(AclEntryFlag::valueOf).collect(Collectors.toSet()));
+        acl.add(builder.build());
+      }
+    }
+    Set<UserPrincipal> trusted = Set.of(principal("user"), principal("system"), principal("admins"), principal("installer"));
+    String found = CachePlace.aclFault("C:\\cache", principal(owner), acl, trusted, above);
+    assertEquals(fault == null ? null : "C:\\cache " + fault, found);
+  }
+
+  /** Attributes as a JVM reports them, and nothing else: any other question fails the test. */
+  private record Attributes(boolean isDirectory, boolean isOther, boolean isSymbolicLink) implements BasicFileAttributes {
+    @Override public boolean isRegularFile() { return !isDirectory && !isOther && !isSymbolicLink; }
+    @Override public FileTime lastModifiedTime() { throw new AssertionError("not asked"); }
+    @Override public FileTime lastAccessTime() { throw new AssertionError("not asked"); }
+    @Override public FileTime creationTime() { throw new AssertionError("not asked"); }
+    @Override public long size() { throw new AssertionError("not asked"); }
+    @Override public Object fileKey() { throw new AssertionError("not asked"); }
+  }
+
+  /**
+   * What counts as a folder to enter or remove. A Windows JVM reports a junction as a folder that
+   * is also "other", and a link to a folder as a link; Wine makes neither, so the rule is shown on
+   * what the JVM reports.
+   */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', value = {
+    "a folder                            | true  | false | false | true",
+    "a junction, or another reparse point | true | true  | false | false",
+    "a link to a folder                  | false | false | true  | false",
+    "a file                              | false | false | false | false",
+  })
+  void entersOnlyPlainFolders(String what, boolean directory, boolean other, boolean link, boolean plain) {
+    assertEquals(plain, CachePlace.plainFolder(new Attributes(directory, other, link)));
+  }
+
+  /** A copy held open by another process for a few tries is still replaced where it lies. */
+  @ParameterizedTest(name = "held for {0} tries")
+  @CsvSource({"0, true", "5, true", "6, false"})
+  void movesOverACopyThatIsHeldBriefly(int held, boolean moved) throws Exception {
+    byte[] content = jarCopy("libKorrin.so");
+    Path part = Files.write(temp.resolve("libKorrin.so.part"), content);
+    Path copy = Files.write(temp.resolve("libKorrin.so"), new byte[3]);
+    List<Path> moves = new ArrayList<>();
+    CopyCache.Mover mover = (from, to) -> {
+      if (!from.equals(part) || !to.equals(copy)) throw new AssertionError("asked to move " + from + " to " + to);
+      moves.add(to);
+      if (moves.size() <= held) throw new AccessDeniedException(to.toString());
+      Files.move(from, to, StandardCopyOption.ATOMIC_MOVE);
+    };
+    if (moved) {
+      CopyCache.move(mover, part, copy, content);
+      assertArrayEquals(content, Files.readAllBytes(copy));
+      assertEquals(held + 1, moves.size());
+    } else {
+      assertThrows(AccessDeniedException.class, () -> CopyCache.move(mover, part, copy, content));
+      assertEquals(6, moves.size());
+    }
+  }
+
+  /** A relative bridges.cache.dir is a folder of the working folder that the JVM started in. */
+  @Test
+  void takesARelativeCacheFolderFromTheWorkingFolder() throws Exception {
+    workingFolder = Files.createDirectories(temp.resolve("work"));
+    run("-Dbridges.cache.dir=relative/cache").assertLoaded(copiesIn(workingFolder.resolve("relative").resolve("cache")));
+  }
+
+  /** A Windows JVM whose %LOCALAPPDATA% is empty or relative takes the profile's own folder. */
+  @ParameterizedTest(name = "LOCALAPPDATA=\"{0}\"")
+  @ValueSource(strings = {"", "relative"})
+  void takesTheProfilesFolderWithoutAUsableLocalAppData(String value) throws Exception {
+    asWindows = true;
+    environment.put("LOCALAPPDATA", value);
+    workingFolder = Files.createDirectories(temp.resolve("work"));
+    Path profile = temp.resolve("profile");
+    run("-Duser.home=" + profile).assertLoaded(copiesIn(profile.resolve("AppData").resolve("Local").resolve("io.bridges")));
+    assertEquals(Set.of(), names(workingFolder));
+  }
+
+  /** A failed load throws the one error again, with its causes, and tries nothing anew. */
+  @Test
+  void throwsTheSameErrorAgainWithoutTryingAnew() throws Exception {
+    Files.writeString(temp.resolve("file"), "");
+    Run run = run("-Dbridges.cache.dir=" + temp.resolve("file").resolve("cache"), "-Dbridges.debug.load=true",
+        "-Dprobe.twice=true").assertFailed("cannot extract it: ");
+    assertTrue(run.out().startsWith("error first 1\nerror same 1\n"), run.out());
+    assertEquals(1, run.err().split("bridges: Korrin not loaded from", -1).length - 1, run.err());
+  }
+
+  /** A user without an account name, as in containers that run as a bare uid, still gets the copies. */
+  @Test
+  void loadsForAUserWithoutAnAccountName() throws Exception {
+    assumeTrue(new com.sun.security.auth.module.UnixSystem().getUid() == 0, "only the root can start a JVM as another uid");
+    int uid = 54321;
+    Path cache = Files.createDirectories(temp.resolve("cache"));
+    Files.setAttribute(cache, "unix:uid", uid);
+    Files.setAttribute(cache, "unix:gid", uid);
+    Files.setPosixFilePermissions(temp, PosixFilePermissions.fromString("rwx--x--x"));
+    prefix.addAll(List.of("setpriv", "--reuid=" + uid, "--regid=" + uid, "--clear-groups"));
+    run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+  }
+
+  /** The fallback folder's name for a user, which must not move from one release to the next. */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource({"jdoe, jdoe", "Jürgen Müller, u1403b975b886ea7a", ".hidden, u1692419006a88aab", "a b, uc8687a08aa5d6ed2"})
+  void namesTheFallbackFolderAsBefore(String user, String folder) {
+    assertEquals(folder, CachePlace.userFolderName(user));
   }
 }

@@ -3,13 +3,22 @@ package io.bridges.loading;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.security.MessageDigest;
 import java.util.ArrayList;
+import java.util.Collections;
+import java.util.HexFormat;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
+import java.util.jar.JarEntry;
+import java.util.jar.JarFile;
+import java.util.jar.JarOutputStream;
 import java.util.stream.Collectors;
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
@@ -28,6 +37,7 @@ class TestBuildsJvmTest {
   private static final String PROBE = System.getProperty("loading.testkitProbe");
   private static final String STANDIN = System.getProperty("loading.standin");
   private static final String VERSION = System.getProperty("loading.version");
+  private static final String PLATFORM = System.getProperty("loading.platform");
   // The bridges' classes alone carry no version: their copies go to a folder of that name.
   private static final String VERSION_OF_CLASSES = "unversioned";
   private static final String JAVA = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
@@ -125,5 +135,38 @@ class TestBuildsJvmTest {
     } else if (step.equals("load:Elsewhere")) {
       assertTrue(line.endsWith("does not list libElsewhere.so"), line);
     }
+  }
+
+  /** A library listed to load first that does not load: the one error carries what it threw. */
+  @Test
+  void keepsTheCauseOfALibraryThatLoadsFirst() throws Exception {
+    String folder = "META-INF/native/" + PLATFORM + "/";
+    byte[] noLibrary = "not a library".getBytes(StandardCharsets.UTF_8);
+    // Named so that run() rewrites nothing of its path.
+    Path kit = temp.resolve("broken-kit.jar");
+    try (JarFile in = new JarFile(TESTKIT); JarOutputStream out = new JarOutputStream(Files.newOutputStream(kit))) {
+      for (JarEntry entry : Collections.list(in.entries())) {
+        byte[] bytes;
+        try (InputStream read = in.getInputStream(entry)) {
+          bytes = read.readAllBytes();
+        }
+        if (entry.getName().equals(folder + "libwin32standin.so")) bytes = noLibrary;
+        if (entry.getName().equals(folder + "natives.list")) {
+          String digest = HexFormat.of().formatHex(MessageDigest.getInstance("SHA-256").digest(noLibrary));
+          bytes = new String(bytes, StandardCharsets.UTF_8)
+              .replaceAll("(?m)^libwin32standin\\.so \\d+ [0-9a-f]{64}", "libwin32standin.so " + noLibrary.length + " " + digest)
+              .getBytes(StandardCharsets.UTF_8);
+        }
+        out.putNextEntry(new JarEntry(entry.getName()));
+        out.write(bytes);
+      }
+    }
+    List<String> lines = run("bridges:" + kit, "", "load:BridgesTestKit");
+    // The JVM may warn about the bytes it tried to load; the probe's own line is the one that counts.
+    List<String> refused = lines.stream().filter(l -> l.startsWith("refused ")).collect(Collectors.toList());
+    assertEquals(1, refused.size(), String.join("\n", lines));
+    String line = refused.get(0);
+    assertTrue(line.contains(": libwin32standin.so, which loads first, does not load from "), line);
+    assertTrue(line.endsWith(" | suppressed: java.lang.UnsatisfiedLinkError"), line);
   }
 }
