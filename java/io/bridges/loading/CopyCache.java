@@ -152,7 +152,7 @@ final class CopyCache {
     Path copy = folder.resolve(file);
     FileChannel channel = FileChannel.open(folder.resolve(LOCK), StandardOpenOption.CREATE, StandardOpenOption.WRITE, NO_LINKS);
     try {
-      FileLock held = lock(channel, waitMillis());
+      FileLock held = lock(channel, false, waitMillis());
       if (held == null) return null;
       try {
         // Another JVM may have placed it while this one waited.
@@ -185,16 +185,16 @@ final class CopyCache {
     }
   }
 
-  /** The lock, waiting for it at most {@code millis}; null when another process held it throughout. */
-  static FileLock lock(FileChannel channel, long millis) throws IOException {
+  /**
+   * The lock, waiting for it at most {@code millis}; null when another process held it throughout.
+   * A shared lock that another class loader of this JVM holds throws {@link
+   * OverlappingFileLockException}: that hold serves the caller too.
+   */
+  static FileLock lock(FileChannel channel, boolean shared, long millis) throws IOException {
     long end = System.nanoTime() + millis * 1000000L;
     for (long pause = 5; ; pause = Math.min(pause * 2, 100)) {
-      try {
-        FileLock lock = channel.tryLock();
-        if (lock != null) return lock;
-      } catch (OverlappingFileLockException e) {
-        // This JVM holds it, through another class loader: as good as another process.
-      }
+      FileLock lock = tryLock(channel, shared);
+      if (lock != null) return lock;
       long left = (end - System.nanoTime()) / 1000000L;
       if (left <= 0) return null;
       try {
@@ -203,6 +203,16 @@ final class CopyCache {
         Thread.currentThread().interrupt();
         return null;
       }
+    }
+  }
+
+  private static FileLock tryLock(FileChannel channel, boolean shared) throws IOException {
+    if (shared) return channel.tryLock(0, Long.MAX_VALUE, true);
+    try {
+      return channel.tryLock();
+    } catch (OverlappingFileLockException e) {
+      // This JVM holds it, through another class loader: as good as another process.
+      return null;
     }
   }
 

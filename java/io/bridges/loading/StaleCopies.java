@@ -81,7 +81,7 @@ final class StaleCopies {
         Object before = key(lock);
         FileLock held;
         try {
-          held = lockShared(channel, CopyCache.waitMillis());
+          held = CopyCache.lock(channel, true, CopyCache.waitMillis());
         } catch (OverlappingFileLockException e) {
           // Another class loader of this JVM holds it: closing this channel would drop that lock too.
           BORROWED.add(channel);
@@ -115,22 +115,6 @@ final class StaleCopies {
       return attributes.fileKey() == null ? "" : attributes.fileKey();
     } catch (IOException e) {
       return null;
-    }
-  }
-
-  private static FileLock lockShared(FileChannel channel, long millis) throws IOException {
-    long end = System.nanoTime() + millis * 1000000L;
-    for (long pause = 5; ; pause = Math.min(pause * 2, 100)) {
-      FileLock lock = channel.tryLock(0, Long.MAX_VALUE, true);
-      if (lock != null) return lock;
-      long left = (end - System.nanoTime()) / 1000000L;
-      if (left <= 0) return null;
-      try {
-        Thread.sleep(Math.min(pause, left));
-      } catch (InterruptedException e) {
-        Thread.currentThread().interrupt();
-        return null;
-      }
     }
   }
 

@@ -23,7 +23,8 @@ import java.util.Map;
  *
  * <p>Where the test kit's jar carries no libraries for the JVM's platform (a build's own class
  * folders, say), they are looked for in {@code java.library.path}, as for a bridges jar without
- * them.
+ * them. Under a security manager the bridges jar also needs {@code FilePermission} to read the test
+ * kit's jar.
  */
 public final class TestBuilds {
   /** The switch for test JVMs: -Dbridges.testkit=true (Surefire/Gradle test configuration). */
