@@ -243,8 +243,11 @@ final class StaleCopies {
       }
       List<String> entries = version.names();
       boolean marked = entries.contains(MARKER);
+      // A sweep whose last step met the lock file still open in another JVM leaves it alone: the lock
+      // now held, nobody is starting that version, and the folder is removed as the sweep meant to.
+      boolean leftLock = !marked && channel != null && entries.size() == 1;
       // A marked folder always has its lock; a folder of the first release never had one.
-      if (marked != (channel != null)) return;
+      if (!leftLock && marked != (channel != null)) return;
       Set<String> files = marked ? listed(version) : FIRST_RELEASE;
       List<String> folders = new ArrayList<String>();
       long newest = Long.MIN_VALUE;

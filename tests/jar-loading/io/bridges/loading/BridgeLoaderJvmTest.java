@@ -903,6 +903,25 @@ class BridgeLoaderJvmTest {
   }
 
   /**
+   * An old version folder that holds only its lock, as a sweep leaves it when another JVM still had
+   * the lock file open: the next start removes it, unless a start of that version holds the lock.
+   */
+  @ParameterizedTest(name = "lock held: {0}")
+  @ValueSource(booleans = {false, true})
+  void removesTheLockThatARacedSweepLeft(boolean held) throws Exception {
+    Path cache = temp.resolve("cache");
+    Path lock = Files.createDirectories(cache.resolve("0.9.0")).resolve(".lock");
+    Files.writeString(lock, "");
+    age(lock.getParent(), 31);
+    try (FileChannel channel = held ? FileChannel.open(lock, StandardOpenOption.READ, StandardOpenOption.WRITE) : null;
+        FileLock shared = channel == null ? null : channel.lock(0, Long.MAX_VALUE, true)) {
+      run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+    }
+    assertEquals(held, Files.exists(lock.getParent()), held ? "a held version was removed" : "the lock a sweep left stays");
+    assertPlaced(cache);
+  }
+
+  /**
    * A folder named as the cache, holding the user's own files in folders whose names read as old
    * versions, all unchanged for 40 days but one changed today: a start removes none of them.
    */
