@@ -123,9 +123,9 @@ final class NativeJar implements Closeable {
     String name = holder.getName();
     URL url = holder.getResource(name.substring(name.lastIndexOf('.') + 1) + ".class");
     if (url == null || !"jar".equals(url.getProtocol())) return null;
-    String spec = url.getFile();
+    String jarPath = url.getFile();
     String entry = "!/" + name.replace('.', '/') + ".class";
-    return spec.endsWith(entry) ? new URL(spec.substring(0, spec.length() - entry.length())) : null;
+    return jarPath.endsWith(entry) ? new URL(jarPath.substring(0, jarPath.length() - entry.length())) : null;
   }
 
   /** Whether two classes come from one and the same jar file. */
