@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../wine/bound_methods.h"
 #include "test_jni_env.h"
 
 namespace {
@@ -41,15 +42,7 @@ HMODULE load(const char* file) {
   return dll;
 }
 
-template <class Function>
-Function bind(HMODULE dll, const char* name) {
-  FARPROC address = GetProcAddress(dll, name);
-  if (address == nullptr) {
-    std::fprintf(stderr, "%s is not exported under its plain name\n", name);
-    std::abort();
-  }
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
-}
+using wine::bind;
 
 #define BOUND(prefix, name) decltype(&prefix##name) name = bind<decltype(&prefix##name)>(dll, #prefix #name)
 
