@@ -141,8 +141,10 @@ STANDIN_CONTROL void standin_fail_next_calls(const char* function, int count);
 /* The next count platform calls of the function fail, whatever they would
    have done, doing nothing: each answers its failure value (FALSE, NULL or 0)
    and leaves its output untouched, except OpenPrinterA, which writes its
-   unusable handle value as on every failure. 0 cancels. Only the functions
-   that standin_function_can_be_forced names take it. */
+   unusable handle value as on every failure, and SendMessageA, which answers
+   0 and delivers the message nowhere. 0 cancels. Only the functions that
+   standin_function_can_be_forced names take it: every one but GetACP, which
+   has no failure. */
 STANDIN_CONTROL void standin_force_next_failures(const char* function, int count);
 /* Failures still due from standin_fail_next_calls and standin_force_next_failures. */
 STANDIN_CONTROL int standin_failures_due(const char* function);
@@ -197,8 +199,9 @@ STANDIN_CONTROL void standin_keep_journal(int on);
 /* Every platform call in order, the latest 65536 of them since the reset, each
    with its function, its number among that function's calls, its arguments as
    the call log holds them, its text argument in UTF-16 and, once it returned,
-   its answer (as a signed 64-bit value; a pointer as its address). The code
-   page functions enter it without an answer, and GetACP and GetCPInfo not at all. */
+   its answer (as a signed 64-bit value; a pointer as its address). GetACP and
+   GetCPInfo enter it as every call does, but keep no arguments for
+   standin_last_arguments. */
 typedef struct standin_journal_record {
   uint64_t sequence;
   const char* function;

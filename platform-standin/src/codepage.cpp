@@ -325,21 +325,9 @@ std::string ansiOf(const std::u16string& wide, UINT codePage) {
   return text;
 }
 
-void resetCodePage() { ansi().store(kWindows1252, std::memory_order_relaxed); }
+namespace {
 
-}  // namespace standin
-
-using namespace standin;
-
-extern "C" {
-
-UINT WINAPI GetACP(void) {
-  countQuestion(Question::GetACP);
-  return ansiCodePage();
-}
-
-BOOL WINAPI GetCPInfo(UINT CodePage, LPCPINFO lpCPInfo) {
-  countQuestion(Question::GetCPInfo);
+BOOL codePageInfo(UINT CodePage, LPCPINFO lpCPInfo) {
   const UINT codePage = resolve(CodePage);
   if (codePage == 0 || lpCPInfo == nullptr || !successFlag("GetCPInfo")) return FALSE;
   std::memset(lpCPInfo, 0, sizeof *lpCPInfo);
@@ -350,11 +338,8 @@ BOOL WINAPI GetCPInfo(UINT CodePage, LPCPINFO lpCPInfo) {
   return TRUE;
 }
 
-int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
-                               LPWSTR lpWideCharStr, int cchWideChar) {
-  recordCall("MultiByteToWideChar",
-             {CodePage, dwFlags, address(lpMultiByteStr), static_cast<uint32_t>(cbMultiByte), address(lpWideCharStr),
-              static_cast<uint32_t>(cchWideChar)});
+int toWide(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,
+           int cchWideChar) {
   const UINT codePage = resolve(CodePage);
   if (codePage == 0 || (dwFlags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS)) != 0) return 0;
   if (lpMultiByteStr == nullptr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0) return 0;
@@ -391,11 +376,8 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
   return cchWideChar == 0 || !roomShort ? count : 0;
 }
 
-int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
-                               LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar) {
-  recordCall("WideCharToMultiByte",
-             {CodePage, dwFlags, address(lpWideCharStr), static_cast<uint32_t>(cchWideChar), address(lpMultiByteStr),
-              static_cast<uint32_t>(cbMultiByte), address(lpDefaultChar), address(lpUsedDefaultChar)});
+int toBytes(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar, LPSTR lpMultiByteStr,
+            int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar) {
   const UINT codePage = resolve(CodePage);
   if (codePage == 0) return 0;
   if (codePage == CP_UTF8) {
@@ -446,6 +428,49 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
   }
   if (lpUsedDefaultChar != nullptr) *lpUsedDefaultChar = usedDefault;
   return cbMultiByte == 0 || !roomShort ? size : 0;
+}
+
+}  // namespace
+
+void resetCodePage() { ansi().store(kWindows1252, std::memory_order_relaxed); }
+
+}  // namespace standin
+
+using namespace standin;
+
+extern "C" {
+
+UINT WINAPI GetACP(void) {
+  if (!questionWatched()) return countQuestion(Question::GetACP), ansiCodePage();
+  const Entered call("GetACP", {});
+  return call.answer(ansiCodePage());
+}
+
+BOOL WINAPI GetCPInfo(UINT CodePage, LPCPINFO lpCPInfo) {
+  if (!questionWatched()) return countQuestion(Question::GetCPInfo), codePageInfo(CodePage, lpCPInfo);
+  const Entered call("GetCPInfo", {CodePage, address(lpCPInfo)});
+  if (call.forcedToFail()) return call.answer(FALSE);
+  return call.answer(codePageInfo(CodePage, lpCPInfo));
+}
+
+int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                               LPWSTR lpWideCharStr, int cchWideChar) {
+  const Entered call("MultiByteToWideChar", {CodePage, dwFlags, address(lpMultiByteStr),
+                                             static_cast<uint32_t>(cbMultiByte), address(lpWideCharStr),
+                                             static_cast<uint32_t>(cchWideChar)});
+  if (call.forcedToFail()) return call.answer(0);
+  return call.answer(toWide(CodePage, dwFlags, lpMultiByteStr, cbMultiByte, lpWideCharStr, cchWideChar));
+}
+
+int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                               LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar) {
+  const Entered call("WideCharToMultiByte", {CodePage, dwFlags, address(lpWideCharStr),
+                                             static_cast<uint32_t>(cchWideChar), address(lpMultiByteStr),
+                                             static_cast<uint32_t>(cbMultiByte), address(lpDefaultChar),
+                                             address(lpUsedDefaultChar)});
+  if (call.forcedToFail()) return call.answer(0);
+  return call.answer(toBytes(CodePage, dwFlags, lpWideCharStr, cchWideChar, lpMultiByteStr, cbMultiByte,
+                             lpDefaultChar, lpUsedDefaultChar));
 }
 
 // --- control ---

@@ -28,12 +28,14 @@ const Function kFunctions[] = {
     {"EnumJobsA", true, true},            {"GetJobA", true, true},            {"SetJobA", true, true},
     {"GetDefaultPrinterA", true, true},   {"LoadLibraryA", false, true},      {"GetProcAddress", false, true},
     {"FreeLibrary", false, true},         {"FindWindowA", false, true},       {"GetWindowTextA", false, true},
-    {"SendMessageA", false, false},       {"PostMessageA", true, true},       {"GetACP", false, false},
-    {"GetCPInfo", true, false},           {"MultiByteToWideChar", true, false}, {"WideCharToMultiByte", false, false},
+    {"SendMessageA", false, true},        {"PostMessageA", true, true},       {"GetACP", false, false},
+    {"GetCPInfo", true, true},            {"MultiByteToWideChar", true, true}, {"WideCharToMultiByte", false, true},
 };
 constexpr int kFunctionCount = static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]);
 constexpr int kGetACP = 14;
 constexpr int kGetCPInfo = 15;
+
+bool isQuestion(int f) { return f == kGetACP || f == kGetCPInfo; }
 
 int indexOf(const char* function) {
   if (function == nullptr) return -1;
@@ -101,6 +103,7 @@ struct Common {
   int forcedDue[kFunctionCount] = {};
   int scriptedAnswers[kFunctionCount] = {};
   std::atomic<bool> anySwitch{false};  // no flag and no failures due: every call succeeds, no lock needed to know
+  std::atomic<bool> anyForced{false};  // a forced failure was scripted since the reset
   std::shared_ptr<BetweenCallsHook> betweenCalls;
   std::vector<std::shared_ptr<CallHook>> hooks;
   std::atomic<bool> anyHook{false};
@@ -179,22 +182,28 @@ Entered::Entered(const char* function, std::initializer_list<uint64_t> arguments
     std::lock_guard<std::mutex> guard(c.lock);
     if (f < 0) return;
     sequence_ = c.nextSequence++;  // no gaps: the journal is read by consecutive numbers
-    Call& call = c.calls[f];
-    ++call.count;
-    call.argumentCount = 0;
+    int argumentCount = 0;
+    uint64_t values[STANDIN_MAX_ARGUMENTS] = {};
     for (uint64_t a : arguments) {
-      if (call.argumentCount < STANDIN_MAX_ARGUMENTS) call.arguments[call.argumentCount++] = a;
+      if (argumentCount < STANDIN_MAX_ARGUMENTS) values[argumentCount++] = a;
     }
-    call.hasText = text != nullptr;
-    call.text = text ? text : "";
+    // The code page questions keep their count where their quick way counts, and no arguments.
+    Call& call = c.calls[f];
+    const int number = isQuestion(f) ? c.questions[f - kGetACP].fetch_add(1, std::memory_order_relaxed) + 1 : ++call.count;
+    if (!isQuestion(f)) {
+      call.argumentCount = argumentCount;
+      std::memcpy(call.arguments, values, sizeof values);
+      call.hasText = text != nullptr;
+      call.text = text ? text : "";
+    }
     if (c.journalOn.load(std::memory_order_relaxed)) {
       if (c.journal.size() == kJournalCapacity) {
         c.journal.pop_front();
         ++c.lost;
       }
-      c.journal.push_back(Entry{sequence_, f, call.count, call.argumentCount, {}, text != nullptr, call.text,
+      c.journal.push_back(Entry{sequence_, f, number, argumentCount, {}, text != nullptr, text ? text : "",
                                 text != nullptr ? standin_code_page() : 0, false, 0});
-      std::memcpy(c.journal.back().arguments, call.arguments, sizeof call.arguments);
+      std::memcpy(c.journal.back().arguments, values, sizeof values);
     }
     if (c.forcedDue[f] > 0) {
       --c.forcedDue[f];
@@ -214,7 +223,7 @@ Entered::Entered(const char* function, std::initializer_list<uint64_t> arguments
     if (c.anyHook.load(std::memory_order_relaxed)) {
       for (auto it = c.hooks.begin(); it != c.hooks.end();) {
         const CallHook& h = **it;
-        if (h.function == f && (h.nth == 0 || h.nth == call.count)) {
+        if (h.function == f && (h.nth == 0 || h.nth == number)) {
           due.push_back(*it);
           // A hook on the n-th call has had its turn.
           if (h.nth != 0) {
@@ -227,8 +236,8 @@ Entered::Entered(const char* function, std::initializer_list<uint64_t> arguments
       c.anyHook.store(!c.hooks.empty(), std::memory_order_relaxed);
     }
     if (!due.empty()) {
-      seen = standin_call{sequence_, kFunctions[f].name, call.count, call.argumentCount, {}, text};
-      std::memcpy(seen.arguments, call.arguments, sizeof seen.arguments);
+      seen = standin_call{sequence_, kFunctions[f].name, number, argumentCount, {}, text};
+      std::memcpy(seen.arguments, values, sizeof seen.arguments);
     }
   }
   if (unheld) report(STANDIN_REPORT_NOT_HELD, function, 0, nullptr);
@@ -258,12 +267,14 @@ void Entered::note(int64_t answer) const {
   entry.answer = answer;
 }
 
-void recordCall(const char* function, std::initializer_list<uint64_t> arguments, const char* text) {
-  Entered entered(function, arguments, text);
-}
-
 void countQuestion(Question question) {
   common().questions[static_cast<size_t>(question)].fetch_add(1, std::memory_order_relaxed);
+}
+
+bool questionWatched() {
+  const Common& c = common();
+  return c.journalOn.load(std::memory_order_relaxed) || c.anyHook.load(std::memory_order_relaxed) ||
+         c.anyForced.load(std::memory_order_relaxed) || c.held.load(std::memory_order_relaxed) == 0;
 }
 
 BOOL successFlag(const char* function) {
@@ -323,6 +334,7 @@ void resetCommon() {
       c.scriptedAnswers[f] = 0;
     }
     c.anySwitch.store(false, std::memory_order_release);
+    c.anyForced.store(false, std::memory_order_relaxed);
     betweenCalls.swap(c.betweenCalls);
     hooks.swap(c.hooks);
     c.anyHook.store(false, std::memory_order_relaxed);
@@ -385,6 +397,7 @@ void standin_force_next_failures(const char* function, int count) {
   if (f < 0 || !standin::kFunctions[f].canBeForced) return;
   std::lock_guard<std::mutex> guard(c.lock);
   c.forcedDue[f] = count > 0 ? count : 0;
+  if (count > 0) c.anyForced.store(true, std::memory_order_relaxed);
 }
 
 int standin_failures_due(const char* function) {

@@ -10,8 +10,6 @@
 
 namespace standin {
 
-void recordCall(const char* function, std::initializer_list<uint64_t> arguments, const char* text = nullptr);
-
 // A platform call from its start: it enters the call log and the journal, runs
 // the hooks due on it (unlocked, before the call acts), and may be due to fail
 // whatever it would do. Hold no lock while making one.
@@ -48,10 +46,13 @@ void report(int kind, const char* function, uint32_t handle, const char* printer
 // Whether anyone is told: without a reporter, nothing watches for misuse.
 bool reporting();
 
-// The code page questions, which a platform answers from a table: the log only
-// counts them, without its lock, so that they cost about what they cost there.
+// The code page questions, which a platform answers from a table: unless
+// something watches them (the journal, a hook, a forced failure, a watch for
+// calls that no test holds), the log only counts them, without its lock, so
+// that they cost about what they cost there; then they enter as other calls.
 enum class Question { GetACP, GetCPInfo };
 void countQuestion(Question question);
+bool questionWatched();
 
 // The flag a successful call of `function` answers; 0 means "fail instead".
 BOOL successFlag(const char* function);

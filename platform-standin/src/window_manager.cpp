@@ -180,6 +180,8 @@ int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
 
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   const Entered call("SendMessageA", {address(hWnd), Msg, wParam, bits(lParam)});
+  // A forced failure answers as a window gone before the call: 0, the message delivered nowhere.
+  if (call.forcedToFail()) return call.answer<LRESULT>(0);
   std::vector<Answer> answers;
   {
     WindowManager& w = windowManager();

@@ -70,7 +70,8 @@ import java.util.function.Predicate;
  *
  * <ul>
  *   <li>{@code getDefaultPrinter}: {@code LoadLibraryA("winspool.drv")}, {@code GetProcAddress},
- *       {@code GetDefaultPrinterA} twice (size, content), {@code FreeLibrary}
+ *       {@code GetCPInfo} (the code page's widest character, for the block's room), {@code
+ *       GetDefaultPrinterA} twice (size, content), {@code FreeLibrary}
  *   <li>{@code openPrinter}: {@code OpenPrinterA}; {@code closePrinter}: {@code ClosePrinter}
  *   <li>{@code getPrinterStatus}, {@code getNumJobs}: {@code GetPrinterA} level 2 twice
  *   <li>{@code getJobID}: {@code EnumJobsA} level 1 twice, for the one position
@@ -80,10 +81,11 @@ import java.util.function.Predicate;
  *       {@code sendMessage}: {@code SendMessageA}; {@code postMessage}: {@code PostMessageA}
  * </ul>
  *
- * <p>Besides these, a text beyond ASCII also goes through the code page conversions, {@code
- * MultiByteToWideChar} for a text that the platform gives and {@code WideCharToMultiByte} for one that
- * the bridge hands it (a printer name, a window class), which the journal shows in their place. An
- * ASCII text crosses as it is, without a conversion call.
+ * <p>Besides these, a text beyond ASCII also goes through the code page conversions, which the
+ * journal shows in their place: {@code GetACP} and {@code WideCharToMultiByte} for a text that the
+ * bridge hands the platform (a printer name, a window class), {@code MultiByteToWideChar} for one that
+ * the platform gives, after {@code GetCPInfo} when the text filled its buffer and may have been cut.
+ * An ASCII text crosses as it is, without a conversion call.
  *
  * <p>The journal ({@link #journal()}, {@link #takeCall()}) gives every call in order, as the platform
  * saw it; hooks ({@link #onCall(String, int, Runnable)}) change the platform at a chosen call:
@@ -794,11 +796,13 @@ public final class TestPlatform implements AutoCloseable {
   /**
    * Makes the next {@code times} calls of a platform function fail, whatever they would have done, in
    * the unit that {@link #calls(String)} counts: each answers its failure value ({@code FALSE}, null
-   * or 0) and does nothing, a sized query's call without a buffer names no size. {@code
-   * failNextCalls("GetPrinterA", 1)} fails the first of {@code getPrinterStatus}'s two calls.
+   * or 0) and does nothing, a sized query's call without a buffer names no size, a code page
+   * conversion writes nothing, and {@code SendMessageA} answers 0 as for a window gone before the
+   * call, delivering the message nowhere. {@code failNextCalls("GetPrinterA", 1)} fails the first of
+   * {@code getPrinterStatus}'s two calls.
    *
-   * @param function the platform function's name; every function but {@code SendMessageA} and the
-   *     code page functions
+   * @param function the platform function's name; every function but {@code GetACP}, which cannot
+   *     fail on Windows
    * @param times how many calls fail; 0 cancels what is left
    * @throws IllegalArgumentException for a negative count or a function that it does not take
    */
@@ -807,6 +811,10 @@ public final class TestPlatform implements AutoCloseable {
     checkArgument(times >= 0, "A count of calls cannot be negative");
     function(function);
     if (!Control.canBeForced(function)) {
+      if (function.equals("GetACP")) {
+        throw new IllegalArgumentException("GetACP cannot fail: Windows always answers a code page. To stage another"
+            + " code page, use setCodePage");
+      }
       List<String> can = new ArrayList<String>();
       for (String f : Functions.NAMES) {
         if (Control.canBeForced(f)) can.add(f);
@@ -1076,9 +1084,8 @@ public final class TestPlatform implements AutoCloseable {
   }
 
   /**
-   * Every platform call kept since the open or reset, oldest first, taken or not; the code page
-   * questions {@code GetACP} and {@code GetCPInfo} are only counted. The platform keeps the latest
-   * 65536 calls.
+   * Every platform call kept since the open or reset, oldest first, taken or not. The platform keeps
+   * the latest 65536 calls.
    *
    * @return the calls
    */
@@ -1271,7 +1278,7 @@ public final class TestPlatform implements AutoCloseable {
     boolean onCall(long sequence, int number, long[] arguments, String text) {
       if (when != null) {
         try {
-          if (!when.test(new PlatformCall(sequence, function, number, arguments, text, null))) return true;
+          if (!when.test(PlatformCall.seen(sequence, function, number, arguments, text, null))) return true;
         } catch (Throwable e) {
           upcallFailures.add(e);
           return false;

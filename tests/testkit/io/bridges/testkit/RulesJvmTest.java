@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static io.bridges.testkit.PlatformCall.POINTER;
 
 import java.lang.ref.WeakReference;
 import java.util.Arrays;
@@ -38,7 +39,7 @@ class RulesJvmTest {
   @CsvSource({
     "fail, OpenPrinter, OpenPrinterA", "fail, openprinterA, OpenPrinterA", "calls, SetJob, SetJobA",
     "failNext, GetJob, GetJobA", "restore, ClosePrinterA, ClosePrinter", "lastText, FindWindow, FindWindowA",
-    "fail, FindWindowA, FindWindowA", "failNextCalls, SendMessageA, SendMessageA"
+    "fail, FindWindowA, FindWindowA", "failNextCalls, GetACP, GetACP cannot fail"
   })
   void unknownFunctionNamesAreRefusedNamingTheNearest(String method, String name, String nearest) {
     with(platform -> {
@@ -377,6 +378,72 @@ class RulesJvmTest {
       assertTrue(left.getMessage().contains("ClosePrinter(" + printer + ") = 1"), left.getMessage());
       assertEquals(1, platform.journal("ClosePrinter").size());
       assertEquals("Office", platform.journal("OpenPrinterA").get(0).text());
+    });
+  }
+
+  /** Every call with its answer, code page calls among them, as a test builds the list it expects. */
+  @Test
+  void theJournalComparesWholeWithCallsATestBuilds() {
+    with(platform -> {
+      assertEquals(Arrays.asList(Control.functionNames()), PlatformCall.functionNames());
+      platform.addPrinter("B\u00fcro");
+      int window = platform.addWindow("Main", "Gr\u00fc\u00dfe");
+      int printer = Pallomet.openPrinter("B\u00fcro");
+      assertEquals("Gr\u00fc\u00dfe", Korrin.getWindowText(window));
+      assertTrue(Korrin.postMessage(window, Korrin.WM_USER, 1, -1));
+      assertTrue(Pallomet.closePrinter(printer));
+      assertEquals(Arrays.asList(
+          PlatformCall.of("GetACP", 1).answering(1252),
+          PlatformCall.of("WideCharToMultiByte", 1, 0, 0x400, POINTER, 4, POINTER, 5, 0, POINTER).answering(4),
+          PlatformCall.of("OpenPrinterA", 1, POINTER, POINTER, 0).withText("B\u00fcro").answering(1),
+          PlatformCall.of("GetWindowTextA", 1, window, POINTER, 2048).answering(5),
+          PlatformCall.of("MultiByteToWideChar", 1, 0, 0, POINTER, 5, POINTER, 2047).answering(5),
+          PlatformCall.of("PostMessageA", 1, window, Korrin.WM_USER, 1, -1).answering(1),
+          PlatformCall.of("ClosePrinter", 1, printer).answering(1)), platform.journal());
+    });
+  }
+
+  @Test
+  void aCallIsBuiltOnlyAsThePlatformCouldHaveMadeIt() {
+    IllegalArgumentException e = assertThrows(IllegalArgumentException.class, () -> PlatformCall.of("SetJob", 1));
+    assertTrue(e.getMessage().contains("SetJobA"), e.getMessage());
+    e = assertThrows(IllegalArgumentException.class, () -> PlatformCall.of("ClosePrinter", 1));
+    assertTrue(e.getMessage().contains("takes 1 argument"), e.getMessage());
+    e = assertThrows(IllegalArgumentException.class, () -> PlatformCall.of("GetCPInfo", 1, 0, 0x1000));
+    assertTrue(e.getMessage().contains("pointer"), e.getMessage());
+    e = assertThrows(IllegalArgumentException.class, () -> PlatformCall.of("ClosePrinter", 1, 5).withText("x"));
+    assertTrue(e.getMessage().contains("OpenPrinterA"), e.getMessage());
+    assertThrows(IllegalArgumentException.class, () -> PlatformCall.of("LoadLibraryA", 1, POINTER).answering(0x1000));
+    assertThrows(IllegalArgumentException.class, () -> PlatformCall.of("GetACP", 0));
+  }
+
+  /** failNextCalls takes every function that can fail: the bridges give their failure values, and the next call works. */
+  @Test
+  void failNextCallsTakesTheConversionsAndSendMessage() {
+    with(platform -> {
+      platform.addPrinter("B\u00fcro");
+      platform.setDefaultPrinter("B\u00fcro");
+      int job = platform.addJob("B\u00fcro", "Gr\u00fc\u00dfe.pdf", 0);
+      int window = platform.addWindow("Main", "");
+      platform.answerMessages(window, (h, m, w, l) -> 7);
+
+      platform.failNextCalls("SendMessageA", 1);
+      assertEquals(0L, Korrin.sendMessage(window, Korrin.WM_USER, 0, 0), "the window's answer never ran");
+      assertEquals(7L, Korrin.sendMessage(window, Korrin.WM_USER, 0, 0));
+
+      platform.failNextCalls("WideCharToMultiByte", 1);
+      assertEquals(0, Pallomet.openPrinter("B\u00fcro"), "a name it could not convert opens nothing");
+      int printer = Pallomet.openPrinter("B\u00fcro");
+      assertNotEquals(0, printer);
+
+      platform.failNextCalls("MultiByteToWideChar", 1);
+      assertNull(Pallomet.getJobName(printer, job));
+      assertEquals("Gr\u00fc\u00dfe.pdf", Pallomet.getJobName(printer, job));
+
+      platform.failNextCalls("GetCPInfo", 1);
+      assertEquals("B\u00fcro", Pallomet.getDefaultPrinter(), "without the widest character, room for the widest of all");
+      assertTrue(Pallomet.closePrinter(printer));
+      assertEquals(0, platform.journal("MultiByteToWideChar").get(0).answer());
     });
   }
 

@@ -45,8 +45,8 @@ class SizedQueryModelJvmTest {
       }
       Map<String, List<String>> documented = new LinkedHashMap<>();
       // ASCII texts throughout: they cross without a code page conversion.
-      documented.put("getDefaultPrinter", Arrays.asList("LoadLibraryA", "GetProcAddress", "GetDefaultPrinterA",
-          "GetDefaultPrinterA", "FreeLibrary"));
+      documented.put("getDefaultPrinter", Arrays.asList("LoadLibraryA", "GetProcAddress", "GetCPInfo",
+          "GetDefaultPrinterA", "GetDefaultPrinterA", "FreeLibrary"));
       documented.put("openPrinter", Arrays.asList("OpenPrinterA", "ClosePrinter"));
       documented.put("getPrinterStatus", Arrays.asList("GetPrinterA", "GetPrinterA"));
       documented.put("getNumJobs", Arrays.asList("GetPrinterA", "GetPrinterA"));
