@@ -253,6 +253,8 @@ public final class TestPlatform implements AutoCloseable {
     try {
       Control.reset();
     } finally {
+      // Told on the calling thread, a late call gets the thread's Java name, which Windows keeps nowhere.
+      if (misuseAllowed) Control.installReporter();
       Control.setHeld(false);
       current = null;
       holder = null;

@@ -154,6 +154,17 @@ class RulesJvmTest {
     assertTrue(e.getMessage().contains("LoadLibraryA") && e.getMessage().contains("\"left behind\""), e.getMessage());
     // The failed open left the platform to the next one, in any thread.
     CompletableFuture.runAsync(() -> TestPlatform.open().close()).get(60, TimeUnit.SECONDS);
+
+    // Named in full after a test that stopped the reports, as on Windows, where only Java has the name.
+    TestPlatform allowing = TestPlatform.open();
+    allowing.allowHandleMisuse();
+    allowing.close();
+    Thread named = new Thread(() -> Korrin.findWindow("Main"), "left behind by a test that allowed misuse");
+    named.start();
+    named.join();
+    e = assertThrows(IllegalStateException.class, TestPlatform::open);
+    assertTrue(e.getMessage().contains("\"left behind by a test that allowed misuse\""), e.getMessage());
+    TestPlatform.open().close();
   }
 
   @Test
