@@ -7,8 +7,10 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTimeoutPreemptively;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.time.Duration;
 import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.atomic.AtomicInteger;
@@ -232,28 +234,31 @@ class TestPlatformJvmTest {
     }
   }
 
+  /** The second open in the holding thread comes while another thread waits: it throws, it never deadlocks. */
   @Test
-  void oneHolderAtATime() throws Exception {
-    AtomicInteger printerSeen = new AtomicInteger(-1);
-    Thread second = new Thread(() -> {
-      try (TestPlatform platform = TestPlatform.open()) {
-        printerSeen.set(Pallomet.openPrinter("Office"));
+  void oneHolderAtATime() {
+    assertTimeoutPreemptively(Duration.ofSeconds(60), () -> {
+      AtomicInteger printerSeen = new AtomicInteger(-1);
+      Thread second = new Thread(() -> {
+        try (TestPlatform platform = TestPlatform.open()) {
+          printerSeen.set(Pallomet.openPrinter("Office"));
+        }
+      });
+      TestPlatform first = TestPlatform.open();
+      try {
+        first.addPrinter("Office");
+        second.start();
+        while (second.getState() != Thread.State.WAITING) {
+          assertTrue(second.isAlive(), "the second holder went ahead");
+          Thread.sleep(1);
+        }
+        assertThrows(IllegalStateException.class, TestPlatform::open, "the same thread cannot take it twice");
+      } finally {
+        first.close();
       }
+      second.join();
+      assertEquals(0, printerSeen.get(), "the second holder got a fresh platform");
     });
-    TestPlatform first = TestPlatform.open();
-    try {
-      assertThrows(IllegalStateException.class, TestPlatform::open, "the same thread cannot take it twice");
-      first.addPrinter("Office");
-      second.start();
-      while (second.getState() != Thread.State.WAITING) {
-        assertTrue(second.isAlive(), "the second holder went ahead");
-        Thread.sleep(1);
-      }
-    } finally {
-      first.close();
-    }
-    second.join();
-    assertEquals(0, printerSeen.get(), "the second holder got a fresh platform");
   }
 
   @ParameterizedTest
