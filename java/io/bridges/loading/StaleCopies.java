@@ -14,6 +14,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
+import java.nio.file.NoSuchFileException;
 import java.nio.file.OpenOption;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -73,9 +74,16 @@ final class StaleCopies {
     if (HELD.containsKey(version)) return;
     Path lock = version.resolve(LOCK);
     for (int attempt = 1; ; attempt++) {
-      place.own(version);
-      FileChannel channel = FileChannel.open(lock, StandardOpenOption.CREATE, StandardOpenOption.READ,
-          StandardOpenOption.WRITE, NO_LINKS);
+      FileChannel channel;
+      try {
+        place.own(version);
+        channel = FileChannel.open(lock, StandardOpenOption.CREATE, StandardOpenOption.READ, StandardOpenOption.WRITE,
+            NO_LINKS);
+      } catch (NoSuchFileException e) {
+        // A newer version's sweep removed the folder between its making and its lock: make it again.
+        if (attempt == 3) throw e;
+        continue;
+      }
       boolean kept = false;
       try {
         Object before = key(lock);
