@@ -207,20 +207,26 @@ final class StaleCopies {
     swept = true;
     String[] versions = versionFolder.getParentFile().list();
     if (versions == null || versions.length < 2) return;
-    int[] ours = version(versionFolder.getName());
+    // The test builds' starts sweep the test kit's older folders, the real builds' the bridges' own.
+    String name = versionFolder.getName();
+    String kind = name.endsWith(TestBuilds.VERSION_SUFFIX) ? TestBuilds.VERSION_SUFFIX : "";
+    int[] ours = version(name.substring(0, name.length() - kind.length()));
     if (ours != null && user != null) {
-      sweep(versionFolder.getParentFile().toPath(), ours, System.currentTimeMillis() - UNUSED_DAYS * 24 * 60 * 60 * 1000,
-          user);
+      sweep(versionFolder.getParentFile().toPath(), ours, kind,
+          System.currentTimeMillis() - UNUSED_DAYS * 24 * 60 * 60 * 1000, user);
     }
   }
 
-  /** Removes the copies of versions older than ours that no start has used since {@code before}. */
-  static void sweep(Path cache, int[] ours, long before, UserPrincipal user) {
+  /**
+   * Removes the copies of versions older than ours, of one kind (the bridges' own, or the test
+   * kit's, whose folders end in {@code kind}), that no start has used since {@code before}.
+   */
+  static void sweep(Path cache, int[] ours, String kind, long before, UserPrincipal user) {
     Dir top = null;
     try {
       top = Dir.of(cache);
       for (String name : top.names()) {
-        int[] version = version(name);
+        int[] version = name.endsWith(kind) ? version(name.substring(0, name.length() - kind.length())) : null;
         if (version == null || compare(version, ours) >= 0) continue;
         Dir folder = null;
         try {

@@ -30,7 +30,7 @@ public final class TestBuilds {
   /** The switch for test JVMs: -Dbridges.testkit=true (Surefire/Gradle test configuration). */
   public static final String SWITCH = "bridges.testkit";
   private static final String TEST_PLATFORM = "io.bridges.testkit.TestPlatform";
-  private static final String VERSION_SUFFIX = "-testkit";
+  static final String VERSION_SUFFIX = "-testkit";
 
   private static boolean chosen;
   // Each library that loaded, by its name in upper case: whether the test builds were chosen then.

@@ -1,6 +1,7 @@
 package io.bridges.loading;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.InputStream;
@@ -8,7 +9,10 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.nio.file.attribute.FileTime;
 import java.security.MessageDigest;
+import java.time.Instant;
+import java.time.temporal.ChronoUnit;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.HexFormat;
@@ -18,6 +22,7 @@ import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
 import java.util.jar.JarOutputStream;
 import java.util.stream.Collectors;
+import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -168,5 +173,38 @@ class TestBuildsJvmTest {
     String line = refused.get(0);
     assertTrue(line.contains(": libwin32standin.so, which loads first, does not load from "), line);
     assertTrue(line.endsWith(" | suppressed: java.lang.UnsatisfiedLinkError"), line);
+  }
+
+  /**
+   * An older version's folders of both kinds, unused for 31 days: a start of the test builds removes
+   * the test kit's, a start of the real builds the bridges' own, and neither touches the other's.
+   */
+  @Test
+  void eachKindOfStartSweepsOnlyItsOwnOlderFolders() throws Exception {
+    Path cache = temp.resolve("cache");
+    Path testKit = unusedFolder(cache.resolve("0.9.0-testkit"));
+    Path real = unusedFolder(cache.resolve("0.9.0"));
+    run("real:testkit", "-Dbridges.testkit=true", "available loaded");
+    assertFalse(Files.exists(testKit), "the test kit's old folder stays");
+    assertTrue(Files.exists(real), "a test kit start removed the real builds' copies");
+
+    unusedFolder(testKit);
+    run("real", "", "standin available loaded");
+    assertFalse(Files.exists(real), "the real builds' old folder stays");
+    assertTrue(Files.exists(testKit), "a real start removed the test kit's copies");
+  }
+
+  // A version folder as the loader leaves it, with one copy, every time 31 days old.
+  private static Path unusedFolder(Path version) throws Exception {
+    Path copies = Files.createDirectories(version.resolve("0123456789abcdef"));
+    Files.writeString(version.resolve(".bridges-copies"), "# the loader's\nlibKorrin.so\n");
+    Files.writeString(version.resolve(".lock"), "");
+    Files.write(copies.resolve("libKorrin.so"), new byte[100]);
+    Files.writeString(copies.resolve(".lock"), "");
+    FileTime old = FileTime.from(Instant.now().minus(31, ChronoUnit.DAYS));
+    try (Stream<Path> all = Files.walk(version)) {
+      for (Path p : all.collect(Collectors.toList())) Files.setLastModifiedTime(p, old);
+    }
+    return version;
   }
 }
