@@ -210,7 +210,7 @@ final class StaleCopies {
     // The test builds' starts sweep the test kit's older folders, the real builds' the bridges' own.
     String name = versionFolder.getName();
     String kind = name.endsWith(TestBuilds.VERSION_SUFFIX) ? TestBuilds.VERSION_SUFFIX : "";
-    int[] ours = version(name.substring(0, name.length() - kind.length()));
+    int[] ours = version(name, kind);
     if (ours != null && user != null) {
       sweep(versionFolder.getParentFile().toPath(), ours, kind,
           System.currentTimeMillis() - UNUSED_DAYS * 24 * 60 * 60 * 1000, user);
@@ -226,7 +226,7 @@ final class StaleCopies {
     try {
       top = Dir.of(cache);
       for (String name : top.names()) {
-        int[] version = name.endsWith(kind) ? version(name.substring(0, name.length() - kind.length())) : null;
+        int[] version = version(name, kind);
         if (version == null || compare(version, ours) >= 0) continue;
         Dir folder = null;
         try {
@@ -401,6 +401,11 @@ final class StaleCopies {
     } catch (IOException e) {
       // Closed either way.
     }
+  }
+
+  /** The version of a folder of one kind, whose name is the version and then {@code kind}; null for none. */
+  private static int[] version(String name, String kind) {
+    return name.endsWith(kind) ? version(name.substring(0, name.length() - kind.length())) : null;
   }
 
   /** A version folder's name as numbers, or null when it is not a version such as 1.0.0. */

@@ -64,6 +64,8 @@ public final class PlatformCall {
     sign("WideCharToMultiByte", 8, false, false, 2, 4, 6, 7);
   }
 
+  private static final List<String> NAMES = Collections.unmodifiableList(new ArrayList<String>(SIGNATURES.keySet()));
+
   // What the journal gives of a function's calls: how many arguments, which are pointers, whether
   // it has a text argument and whether its answer is a pointer.
   private static final class Signature {
@@ -171,18 +173,22 @@ public final class PlatformCall {
   }
 
   private static Signature signature(String function) {
-    check(function != null, "A platform function needs a name");
-    Signature s = SIGNATURES.get(function);
-    if (s == null) {
-      throw new IllegalArgumentException("The platform has no function \"" + function + "\"; the nearest: "
-          + String.join(", ", TestPlatform.nearest(function, functionNames())));
+    return SIGNATURES.get(function(function));
+  }
+
+  // The name of a function the platform has, as Windows spells it; any other is refused, naming the nearest.
+  static String function(String name) {
+    check(name != null, "A platform function needs a name");
+    if (!SIGNATURES.containsKey(name)) {
+      throw new IllegalArgumentException("The platform has no function \"" + name + "\"; the nearest: "
+          + String.join(", ", TestPlatform.nearest(name, functionNames())));
     }
-    return s;
+    return name;
   }
 
   // Every function's name, as Windows spells it, in the order of the class's list.
   static List<String> functionNames() {
-    return Collections.unmodifiableList(new ArrayList<String>(SIGNATURES.keySet()));
+    return NAMES;
   }
 
   private static List<String> textFunctions() {

@@ -127,11 +127,6 @@ public final class TestPlatform implements AutoCloseable {
   private static final int KIND_OVERLAP = 4;
   private static final int KIND_NOT_HELD = 5;
 
-  // Loaded at first use, after open() chose the test builds.
-  private static final class Functions {
-    static final String[] NAMES = Control.functionNames();
-  }
-
   private final List<Throwable> upcallFailures = Collections.synchronizedList(new ArrayList<Throwable>());
   private final List<Misuse> misuse = new ArrayList<Misuse>();
   private final Map<Integer, PrinterHandle> openHandles = new LinkedHashMap<Integer, PrinterHandle>();
@@ -325,19 +320,14 @@ public final class TestPlatform implements AutoCloseable {
   }
 
   private static String function(String name) {
-    checkArgument(name != null, "A platform function needs a name");
-    for (String f : Functions.NAMES) {
-      if (f.equals(name)) return name;
-    }
-    throw new IllegalArgumentException("The platform has no function \"" + name + "\"; the nearest: "
-        + String.join(", ", nearest(name, Arrays.asList(Functions.NAMES))));
+    return PlatformCall.function(name);
   }
 
   private static String failing(String name) {
     function(name);
     if (Control.canFail(name)) return name;
     List<String> can = new ArrayList<String>();
-    for (String f : Functions.NAMES) {
+    for (String f : PlatformCall.functionNames()) {
       if (Control.canFail(f)) can.add(f);
     }
     throw new IllegalArgumentException(name + " has no success that a fault could turn into a failure; the nearest"
@@ -818,7 +808,7 @@ public final class TestPlatform implements AutoCloseable {
             + " code page, use setCodePage");
       }
       List<String> can = new ArrayList<String>();
-      for (String f : Functions.NAMES) {
+      for (String f : PlatformCall.functionNames()) {
         if (Control.canBeForced(f)) can.add(f);
       }
       throw new IllegalArgumentException("failNextCalls does not take " + function + "; the nearest that it takes: "

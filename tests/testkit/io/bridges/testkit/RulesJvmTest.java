@@ -17,6 +17,7 @@ import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.function.Consumer;
 import korrin.Korrin;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.function.Executable;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import pallomet.Pallomet;
@@ -416,16 +417,17 @@ class RulesJvmTest {
 
   @Test
   void aCallIsBuiltOnlyAsThePlatformCouldHaveMadeIt() {
-    IllegalArgumentException e = assertThrows(IllegalArgumentException.class, () -> PlatformCall.of("SetJob", 1));
-    assertTrue(e.getMessage().contains("SetJobA"), e.getMessage());
-    e = assertThrows(IllegalArgumentException.class, () -> PlatformCall.of("ClosePrinter", 1));
-    assertTrue(e.getMessage().contains("takes 1 argument"), e.getMessage());
-    e = assertThrows(IllegalArgumentException.class, () -> PlatformCall.of("GetCPInfo", 1, 0, 0x1000));
-    assertTrue(e.getMessage().contains("pointer"), e.getMessage());
-    e = assertThrows(IllegalArgumentException.class, () -> PlatformCall.of("ClosePrinter", 1, 5).withText("x"));
-    assertTrue(e.getMessage().contains("OpenPrinterA"), e.getMessage());
-    assertThrows(IllegalArgumentException.class, () -> PlatformCall.of("LoadLibraryA", 1, POINTER).answering(0x1000));
-    assertThrows(IllegalArgumentException.class, () -> PlatformCall.of("GetACP", 0));
+    assertRefused("SetJobA", () -> PlatformCall.of("SetJob", 1));
+    assertRefused("takes 1 argument", () -> PlatformCall.of("ClosePrinter", 1));
+    assertRefused("pointer", () -> PlatformCall.of("GetCPInfo", 1, 0, 0x1000));
+    assertRefused("OpenPrinterA", () -> PlatformCall.of("ClosePrinter", 1, 5).withText("x"));
+    assertRefused("", () -> PlatformCall.of("LoadLibraryA", 1, POINTER).answering(0x1000));
+    assertRefused("", () -> PlatformCall.of("GetACP", 0));
+  }
+
+  private static void assertRefused(String messagePart, Executable build) {
+    IllegalArgumentException e = assertThrows(IllegalArgumentException.class, build);
+    assertTrue(e.getMessage().contains(messagePart), e.getMessage());
   }
 
   /** failNextCalls takes every function that can fail: the bridges give their failure values, and the next call works. */
