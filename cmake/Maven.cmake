@@ -40,9 +40,11 @@ if(WIN32 AND NOT BRIDGE_TEST_BUILDS)
             -Xdoclint:all -Werror -quiet -notimestamp
             -encoding UTF-8 -docencoding UTF-8 -charset UTF-8 -doctitle ${title} -windowtitle ${title}
             -overview ${PROJECT_SOURCE_DIR}/java/overview.html ${BRIDGE_JAVA_SOURCES}
+    COMMAND ${CMAKE_COMMAND} -DPAGES=${maven_dir}/javadoc -P ${PROJECT_SOURCE_DIR}/cmake/mend-javadoc.cmake
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BRIDGE_RELEASE_DIR}
     COMMAND ${pack_jar} -DDIR=${maven_dir}/javadoc -DLEGAL=${maven_dir}/javadoc-legal -DOUT=${BRIDGE_MAVEN_BASE}-javadoc.jar ${pack_jar_script}
-    DEPENDS ${BRIDGE_JAVA_SOURCES} ${PROJECT_SOURCE_DIR}/java/overview.html ${pack_jar_inputs}
+    DEPENDS ${BRIDGE_JAVA_SOURCES} ${PROJECT_SOURCE_DIR}/java/overview.html ${PROJECT_SOURCE_DIR}/cmake/mend-javadoc.cmake
+            ${pack_jar_inputs}
     VERBATIM)
 
   # Built with every build, so that the artifact's test finds it.

@@ -107,6 +107,8 @@ execute_process(COMMAND ${JAVADOC} -J-Duser.language=en -J-Duser.country=US -d $
                         -Xdoclint:all -Werror -quiet -notimestamp -encoding UTF-8 -docencoding UTF-8 -charset UTF-8
                         -doctitle ${TITLE} -windowtitle ${TITLE} -classpath ${CLASS_PATH} ${sources}
   COMMAND_ERROR_IS_FATAL ANY)
+set(PAGES ${pages})
+include(${CMAKE_CURRENT_LIST_DIR}/mend-javadoc.cmake)
 set(DIR ${pages})
 set(PATTERN *)
 set(OUT ${BASE}-javadoc.jar)

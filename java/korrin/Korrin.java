@@ -15,8 +15,12 @@ import io.bridges.loading.BridgeLibrary;
  * given reaches the window manager as it is, so a window that has gone away, or a handle that never
  * named one, is answered by the window manager itself.
  *
- * <p>Each method calls one function of the Windows window manager ({@code user32.dll}), named with
- * the method, so that its meaning can be looked up in the platform's own documentation.
+ * <p>Each method calls the one function of the Windows window manager ({@code user32.dll}) that gives
+ * its answer, named with the method, so that its meaning can be looked up in the platform's own
+ * documentation. A text beyond ASCII adds the conversions of the ANSI code page: {@code GetACP} and
+ * {@code WideCharToMultiByte} for a class name, {@code MultiByteToWideChar} for a window's text,
+ * after {@code GetCPInfo} when the text filled the buffer and may have been cut. ASCII text crosses
+ * without them.
  *
  * <h2>Threads and blocking</h2>
  *
@@ -57,7 +61,12 @@ public final class Korrin {
 
   /** Does nothing; a window answers 0. Useful to learn whether a window still answers at all. */
   public static final int WM_NULL = 0x0000;
-  /** Asks for the length of the window's text, in characters, not counting the terminating zero. */
+  /**
+   * Asks for the length of the window's text, not counting the terminating zero. Sent through this
+   * class, whose calls are the 8-bit ones, a window answers in bytes of the ANSI code page (14 for a
+   * title of 7 Japanese characters under code page 932), and at least the text's length: the
+   * platform may answer more than the text takes.
+   */
   public static final int WM_GETTEXTLENGTH = 0x000E;
   /** Asks the window to close, as its close button would. */
   public static final int WM_CLOSE = 0x0010;

@@ -15,9 +15,14 @@ import io.bridges.loading.BridgeLibrary;
  * it must not be used again. Queue positions and job identifiers are read afresh at every call: the
  * queue may change between two calls.
  *
- * <p>Each method calls one function of the Windows spooler API ({@code winspool.drv}), named with
- * the method, so that its access rights and meaning can be looked up in the platform's own
- * documentation.
+ * <p>Each method calls the one function of the Windows spooler API ({@code winspool.drv}) that gives
+ * its answer, named with the method, so that its access rights and meaning can be looked up in the
+ * platform's own documentation. A method whose answer has no fixed size calls it twice, as a sized
+ * query: once for the size that the answer needs, then for the answer in a block of that size.
+ * {@link #getDefaultPrinter} also loads and frees the spooler library and asks {@code GetCPInfo}.
+ * A text beyond ASCII adds the conversions of the ANSI code page: {@code GetACP} and {@code
+ * WideCharToMultiByte} for a name handed to the spooler, {@code MultiByteToWideChar} for one that
+ * it gives. ASCII text crosses without them.
  *
  * <h2>Threads</h2>
  *
@@ -172,7 +177,10 @@ public final class Pallomet {
    * {@link #openPrinter} with it opens that other printer; this method cannot tell, since the
    * platform makes the look-alike before it answers.
    *
-   * <p>Calls {@code GetDefaultPrinterA}, looked up in {@code winspool.drv} at each call.
+   * <p>Calls {@code GetDefaultPrinterA} twice, for the size and then for the name. At each call it
+   * loads {@code winspool.drv} ({@code LoadLibraryA}), looks the function up there ({@code
+   * GetProcAddress}), asks {@code GetCPInfo} for the room that the code page's widest character
+   * needs, and frees the library ({@code FreeLibrary}).
    *
    * @return the default printer's name, whatever its length; {@code null} when no default printer is
    *     set or the spooler cannot be asked
@@ -206,7 +214,8 @@ public final class Pallomet {
   /**
    * Reads an open printer's status word.
    *
-   * <p>Calls {@code GetPrinterA} at level 2 and gives its {@code Status}.
+   * <p>Calls {@code GetPrinterA} at level 2, twice (for the size, then the record), and gives its
+   * {@code Status}.
    *
    * @param printer a handle from {@link #openPrinter}
    * @return the {@code PRINTER_STATUS_} bits, all 32 unchanged (negative when the top bit is set);
@@ -217,7 +226,8 @@ public final class Pallomet {
   /**
    * Counts the jobs queued at an open printer, at the moment of the call.
    *
-   * <p>Calls {@code GetPrinterA} at level 2 and gives its {@code cJobs}.
+   * <p>Calls {@code GetPrinterA} at level 2, twice (for the size, then the record), and gives its
+   * {@code cJobs}.
    *
    * @param printer a handle from {@link #openPrinter}
    * @return the job count; -1 when the printer cannot be read
@@ -227,8 +237,8 @@ public final class Pallomet {
   /**
    * Finds the job at a position in a printer's queue, as the queue stands at the moment of the call.
    *
-   * <p>Calls {@code EnumJobsA} at level 1 for the one job at that position and gives its {@code
-   * JobId}.
+   * <p>Calls {@code EnumJobsA} at level 1 for the one job at that position, twice (for the size,
+   * then the record), and gives its {@code JobId}.
    *
    * @param printer a handle from {@link #openPrinter}
    * @param position the position, counted from 0 at the head of the queue
@@ -244,7 +254,8 @@ public final class Pallomet {
    * come back as the platform's look-alike of it ("B&uuml;ro" as "Buro" under the Japanese code
    * page, say); this method cannot tell, since the platform makes the look-alike before it answers.
    *
-   * <p>Calls {@code GetJobA} at level 1 and gives its {@code pDocument}.
+   * <p>Calls {@code GetJobA} at level 1, twice (for the size, then the record), and gives its {@code
+   * pDocument}.
    *
    * @param printer a handle from {@link #openPrinter}
    * @param job a job identifier from {@link #getJobID}
@@ -256,7 +267,8 @@ public final class Pallomet {
   /**
    * Reads a job's status word.
    *
-   * <p>Calls {@code GetJobA} at level 1 and gives its {@code Status}.
+   * <p>Calls {@code GetJobA} at level 1, twice (for the size, then the record), and gives its {@code
+   * Status}.
    *
    * @param printer a handle from {@link #openPrinter}
    * @param job a job identifier from {@link #getJobID}
