@@ -71,7 +71,9 @@ public final class BridgeDemo {
     int window = Korrin.findWindow("LedgerMainWindow");
     step("findWindow(\"LedgerMainWindow\")", hex(window));
     step("getWindowText(window)", quoted(Korrin.getWindowText(window)));
-    step("sendMessage(window, WM_GETTEXTLENGTH, 0, 0)", Korrin.sendMessage(window, Korrin.WM_GETTEXTLENGTH, 0, 0));
+    // Bytes of the ANSI code page, at least the title's length: the platform may answer more.
+    step("sendMessage(window, WM_GETTEXTLENGTH, 0, 0)",
+        Korrin.sendMessage(window, Korrin.WM_GETTEXTLENGTH, 0, 0) + " (bytes, at least the title's)");
     step("sendMessage(window, WM_USER, 0, 0)", Korrin.sendMessage(window, Korrin.WM_USER, 0, 0));
     step("postMessage(window, WM_USER + 1, 7, -7)", Korrin.postMessage(window, Korrin.WM_USER + 1, 7, -7));
     step("findWindow(\"NoSuchClass\")", Korrin.findWindow("NoSuchClass"));

@@ -21,11 +21,17 @@ import java.util.stream.Stream;
  * its #anchor a heading of the Markdown file it names. In a README.txt, each file name of the
  * documents it points to (docs/..., CHANGELOG.md, LICENSE, NOTICE, SHA256SUMS) must exist
  * beside it. Web addresses are not followed. The build's and the release's own folders are left out.
+ * A file of the sources that ROOT lacks (a release folder lacks scripts/, README.md and the rest) is
+ * named as the sources' one, earlier in the same paragraph, list item or table row.
  */
 public final class CheckDocLinks {
   private static final Pattern LINK = Pattern.compile("\\[[^\\]]*\\]\\(([^)\\s]+)\\)");
   private static final Pattern TEXT_DOC = Pattern.compile("(?<![\\w./-])(docs/[\\w./-]*\\w|CHANGELOG\\.md|LICENSE|NOTICE|SHA256SUMS)(?![\\w/-])");
   private static final Set<String> SKIPPED = new HashSet<>(List.of("build", "dist", ".git"));
+  private static final Pattern SOURCES_ONLY = Pattern.compile(
+      "(?<![\\w./-])((?:scripts|tests|bench|examples|java|cmake|testkit|common|platform-standin|print-queue-bridge"
+          + "|window-bridge)/[\\w./-]*\\w|(?:README|CONTRIBUTING)\\.md)(?![\\w/-])|\\b[Tt]he (README)(?![.\\w])");
+  private static final Pattern UNIT_START = Pattern.compile("^\\s*(?:$|[-*] |\\d+\\. |\\||#)");
 
   private final Path root;
   private final Map<Path, Set<String>> anchors = new HashMap<>();
@@ -69,9 +75,13 @@ public final class CheckDocLinks {
     List<String> lines = Files.readAllLines(doc, StandardCharsets.UTF_8);
     boolean markdown = doc.toString().endsWith(".md");
     boolean fenced = false;
+    String unit = "";
     for (int i = 0; i < lines.size(); i++) {
       String line = lines.get(i);
       String where = root.relativize(doc) + ":" + (i + 1);
+      boolean fence = markdown && line.trim().startsWith("```");
+      if (fence || UNIT_START.matcher(line).find()) unit = "";
+      if (!fenced && !fence) unit = sourcesNamed(doc, where, unit, line.replaceAll("<!--.*?-->", ""));
       if (!markdown) {
         Matcher m = TEXT_DOC.matcher(line);
         while (m.find()) {
@@ -92,6 +102,22 @@ public final class CheckDocLinks {
         if (problem != null) failures.add(where + ": " + m.group(1) + ": " + problem);
       }
     }
+  }
+
+  /**
+   * Checks the files of the sources that LINE of DOC names (from the top of the sources, or from
+   * DOC's folder), given the text of its paragraph before it; gives the paragraph's text with LINE.
+   */
+  private String sourcesNamed(Path doc, String where, String before, String line) {
+    Matcher m = SOURCES_ONLY.matcher(line);
+    while (m.find()) {
+      String file = m.group(1) != null ? m.group(1) : "README.md";
+      if (Files.exists(root.resolve(file)) || Files.exists(doc.resolveSibling(file))) continue;
+      if (!(before + " " + line.substring(0, m.start())).contains("sources'")) {
+        failures.add(where + ": names " + m.group() + ", which only the sources hold: name it as the sources'");
+      }
+    }
+    return before + " " + line;
   }
 
   /** Why a link does not resolve, or null when it does. */
