@@ -72,7 +72,7 @@ public final class ReleaseVersionsCases {
         new Case("the jar's DLL's FILEVERSION", false, d -> inJar(d.resolve(jar), dllInJar, b -> fixed(b, 12))),
         new Case("the jar's DLL's FileVersion", false, d -> inJar(d.resolve(jar), dllInJar, b -> afterKey(b, "FileVersion"))),
         new Case("the javadoc's title", false,
-            d -> inJar(d.resolve("bridges-" + v + "-javadoc.jar"), "index.html", b -> replace(b, " " + v + "</title>", " " + other + "</title>", 1))),
+            d -> inJar(d.resolve("bridges-" + v + "-javadoc.jar"), "index.html", ReleaseVersionsCases::title)),
         new Case("README.txt's title", false, d -> replaceInFile(d.resolve("README.txt"), " " + v + "\n", " " + other + "\n", 1)),
         new Case("README.txt's release line", false,
             d -> replaceInFile(d.resolve("README.txt"), "release " + v + ".", "release " + other + ".", 1)),
@@ -153,6 +153,16 @@ public final class ReleaseVersionsCases {
       return i;
     }
     return -1;
+  }
+
+  /** The page with the version in its title as another one. */
+  static byte[] title(byte[] page) {
+    String text = new String(page, StandardCharsets.UTF_8);
+    int start = text.indexOf("<title>");
+    int end = text.indexOf("</title>", start);
+    if (start < 0 || end < 0 || !text.substring(start, end).contains(version)) throw new AssertionError("no title of " + version);
+    String title = text.substring(start, end).replace(version, other);
+    return (text.substring(0, start) + title + text.substring(end)).getBytes(StandardCharsets.UTF_8);
   }
 
   /** TEXT with its N-th FROM replaced. */
