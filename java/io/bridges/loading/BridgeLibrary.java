@@ -118,6 +118,11 @@ public enum BridgeLibrary {
     this.pathProperty = pathProperty;
   }
 
+  /** The system property that may name the library's file or folder. */
+  String pathProperty() {
+    return pathProperty;
+  }
+
   /**
    * Whether both libraries load in this JVM. Loads each that is not loaded yet, without
    * initializing the bridge classes, and throws nothing: an application that also runs where the

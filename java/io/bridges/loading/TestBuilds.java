@@ -87,6 +87,40 @@ public final class TestBuilds {
   }
 
   /**
+   * The sentence for a per-library path property that is set in this JVM, or null when none is.
+   * Such a property loads the file it names, never the test kit's builds, so a test platform could
+   * script nothing that the bridges reach. TestPlatform.open() refuses with it.
+   *
+   * @return the sentence, naming the property, or null
+   */
+  public static String namedByProperty() {
+    for (BridgeLibrary library : BridgeLibrary.values()) {
+      String property = library.pathProperty();
+      String value = privileged(new Property(property));
+      if (value != null) {
+        return "-D" + property + "=" + value + " is set, so the bridges load the file it names and never the test"
+            + " kit's builds: the test platform would script nothing that they reach. Remove it from the test JVM"
+            + " (look at JAVA_TOOL_OPTIONS and the IDE's run configuration too).";
+      }
+    }
+    return null;
+  }
+
+  /** A system property, read with the jar's own permissions. */
+  private static final class Property implements PrivilegedAction<String> {
+    private final String name;
+
+    Property(String name) {
+      this.name = name;
+    }
+
+    @Override
+    public String run() {
+      return System.getProperty(name);
+    }
+  }
+
+  /**
    * The class whose jar gives the test builds, for a library that loads now; null for the real
    * builds.
    */
@@ -139,8 +173,8 @@ public final class TestBuilds {
         return "the test kit (" + TEST_PLATFORM + ") is not visible to the class loader of the bridges;"
             + " put both jars on one class path";
       }
-      if (anchor != platform && !NativeJar.sameJar(anchor, platform)) {
-        return anchor.getName() + " is not a class of the test kit's jar " + NativeJar.jarOf(platform);
+      if (anchor != platform && !NativeJar.sameOrigin(anchor, platform)) {
+        return anchor.getName() + " is not a class of the test kit's jar " + NativeJar.originOf(platform);
       }
       return null;
     }
