@@ -389,7 +389,7 @@ class BridgeLoaderJvmTest {
   /** A file's bytes, or what stands in its place, for telling whether a start touched it. */
   private static String contentOf(Path path) throws IOException {
     if (Files.isDirectory(path, LinkOption.NOFOLLOW_LINKS)) return "a folder holding " + names(path);
-    return HexFormat.of().formatHex(Files.readAllBytes(path)) + " " + identity(path);
+    return sha256(Files.readAllBytes(path)) + " " + identity(path);
   }
 
   @ParameterizedTest(name = "over a damaged copy: {0}")
