@@ -21,9 +21,10 @@ import java.util.Map;
  * kit, from the bridges jar alone, so a test kit left on an application's class path changes
  * nothing. A library that loaded before the test builds were chosen stays as it loaded.
  *
- * <p>Where the test kit's jar carries no libraries for the JVM's platform (a build's own class
- * folders, say), they are looked for in {@code java.library.path}, as for a bridges jar without
- * them. Under a security manager the bridges jar also needs {@code FilePermission} to read the test
+ * <p>The test kit's libraries are read from where its classes came from (its jar, a {@code jar:}
+ * URL, a class folder or a module), never from elsewhere; {@code java.library.path} serves them
+ * only with extraction turned off, as it serves the bridges. A bridge library that a per-library
+ * path property names is never the test kit's build. Under a security manager the bridges jar also needs {@code FilePermission} to read the test
  * kit's jar.
  */
 public final class TestBuilds {

@@ -596,11 +596,11 @@ final class Loader {
       String out = refused(local, downloads);
       Cases.check(verdict(out).contains("cannot extract it: " + local.resolve("io.bridges") + " is a file, not a folder;"
           + " remove it, or set bridges.cache.dir to a folder of your own"), verdict(out));
-      Cases.check(!verdict(out).contains("java.library.path"), "java.library.path was searched: " + verdict(out));
+      Cases.check(!verdict(out).contains("java.library.path="), "java.library.path was searched: " + verdict(out));
       String under = downloads.toFile().getCanonicalPath().toLowerCase();
       for (String library : libraries(out)) Cases.check(!library.startsWith(under), "loaded " + library);
     });
-    cases.run("a damaged copy whose folder's .lock another JVM holds is replaced in the next folder within the wait", () -> {
+    cases.run("a damaged copy whose folder's .lock another JVM holds stays, and the jar's bytes take the next folder within the wait", () -> {
       Path cache = fresh("held-lock");
       loads(cache, "-Dbridges.cache.dir=" + cache);
       Path copy = copy(cache, "Pallomet");
