@@ -17,7 +17,8 @@ public final class PathPropertyInTestJvm {
     Pallomet.getPrinterStatus(0);
     Boolean fromTestBuilds = TestBuilds.fromTestBuilds(BridgeLibrary.PALLOMET);
     String refused = null;
-    try (TestPlatform platform = TestPlatform.open()) {
+    try {
+      TestPlatform.open().close();
       System.out.println("FAIL: open() took the test platform while pallomet.library.path is set");
     } catch (IllegalStateException e) {
       refused = e.getMessage();
