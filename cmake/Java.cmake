@@ -23,7 +23,8 @@ unset(CMAKE_JAVA_COMPILE_FLAGS)
 # bridge_module_info(TARGET NAME SOURCE CLASSES_JAR [MODULE_PATH path] [PATCH name=jar...]):
 # the module descriptor NAME for Java 9 and later, compiled against the Java 8 classes of
 # CLASSES_JAR, into ${PROJECT_BINARY_DIR}/module-info/NAME/module-info.class; the packed jars carry
-# it as META-INF/versions/9/module-info.class of a multi-release jar.
+# it as META-INF/versions/9/module-info.class of a multi-release jar. The descriptor names the
+# release's version, as the jar's other parts do.
 function(bridge_module_info target name source classes)
   cmake_parse_arguments(PARSE_ARGV 4 arg "" "MODULE_PATH" "PATCH;DEPENDS;LINT")
   set(out ${PROJECT_BINARY_DIR}/module-info/${name})
@@ -38,7 +39,7 @@ function(bridge_module_info target name source classes)
   add_custom_command(OUTPUT ${out}/module-info.class
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${out}
     COMMAND ${Java_JAVAC_EXECUTABLE} --release 9 -Xlint:all${arg_LINT} -Werror -d ${out} ${module_path}
-            --patch-module ${name}=${classes} ${patches} ${source}
+            --module-version ${PROJECT_VERSION} --patch-module ${name}=${classes} ${patches} ${source}
     DEPENDS ${source} ${classes} ${arg_DEPENDS}
     VERBATIM)
   add_custom_target(${target} DEPENDS ${out}/module-info.class)

@@ -1,6 +1,7 @@
 import java.io.ByteArrayInputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.lang.module.ModuleDescriptor;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
 import java.nio.charset.StandardCharsets;
@@ -26,7 +27,7 @@ import org.w3c.dom.NodeList;
  * java CheckReleaseVersions.java DIR VERSION: every artifact of the release folder DIR says that it
  * is VERSION, so that a repository that holds one can tell which release it is. The artifacts'
  * names, with no other version beside them; both poms, and the test kit's dependency on the main
- * artifact; both jars' manifests and the pom that the main jar carries; the main jar's version
+ * artifact; both jars' manifests and module descriptors, and the pom that the main jar carries; the main jar's version
  * entry; the version resources of the DLLs, in the folder and in the jar; the javadoc's titles;
  * README.txt; and the changelog, whose newest section that holds anything must be VERSION's, dated.
  */
@@ -123,6 +124,13 @@ public final class CheckReleaseVersions {
           expect(what + "'s Implementation-Version", new Manifest(in).getMainAttributes().getValue("Implementation-Version"),
               version);
         }
+      }
+      byte[] module = read(zip, "META-INF/versions/9/module-info.class");
+      if (module == null) {
+        faults.add(what + " has no module descriptor");
+      } else {
+        ModuleDescriptor descriptor = ModuleDescriptor.read(ByteBuffer.wrap(module));
+        expect(what + "'s module " + descriptor.name() + " version", descriptor.rawVersion().orElse(null), version);
       }
       if (!artifact.equals("bridges")) return;
       byte[] entryVersion = read(zip, "io/bridges/loading/version");

@@ -58,6 +58,10 @@ public final class ReleaseVersionsCases {
             d -> replaceInFile(d.resolve("bridges-testkit-" + v + ".pom"), tag(v), tag(other), 2)),
         new Case("the main jar's manifest", false, d -> inJar(d.resolve(jar), "META-INF/MANIFEST.MF", manifest())),
         new Case("the test kit jar's manifest", false, d -> inJar(d.resolve(kit), "META-INF/MANIFEST.MF", manifest())),
+        new Case("the main jar's module descriptor", false,
+            d -> inJar(d.resolve(jar), "META-INF/versions/9/module-info.class", ReleaseVersionsCases::moduleVersion)),
+        new Case("the test kit jar's module descriptor", false,
+            d -> inJar(d.resolve(kit), "META-INF/versions/9/module-info.class", ReleaseVersionsCases::moduleVersion)),
         new Case("the main jar's version entry", false,
             d -> inJar(d.resolve(jar), "io/bridges/loading/version", b -> (other + "\n").getBytes(StandardCharsets.UTF_8))),
         new Case("the pom in the main jar", false,
@@ -153,6 +157,19 @@ public final class ReleaseVersionsCases {
       return i;
     }
     return -1;
+  }
+
+  /** The module descriptor with another version: its UTF-8 constant, of the same length. */
+  static byte[] moduleVersion(byte[] descriptor) {
+    return replaceBytes(descriptor, version.getBytes(StandardCharsets.UTF_8), other.getBytes(StandardCharsets.UTF_8));
+  }
+
+  static byte[] replaceBytes(byte[] bytes, byte[] from, byte[] to) {
+    int at = find(bytes, from, 0);
+    if (at < 0) throw new AssertionError("no " + new String(from, StandardCharsets.UTF_8));
+    byte[] copy = bytes.clone();
+    System.arraycopy(to, 0, copy, at, to.length);
+    return copy;
   }
 
   /** The page with the version in its title as another one. */
