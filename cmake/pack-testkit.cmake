@@ -30,6 +30,8 @@ file(REMOVE_RECURSE ${STAGE})
 set(content ${STAGE}/content)
 file(ARCHIVE_EXTRACT INPUT ${CLASSES} DESTINATION ${content})
 file(REMOVE_RECURSE ${content}/META-INF)
+# The listener that JUnit's launcher finds through the jar.
+file(COPY ${SERVICE} DESTINATION ${content}/META-INF/services)
 # Every jar of the artifact carries the licence and the notice.
 include(${CMAKE_CURRENT_LIST_DIR}/jar-legal.cmake)
 bridge_jar_legal(${content})

@@ -154,10 +154,16 @@ public enum BridgeLibrary {
         } catch (UnsatisfiedLinkError e) {
           // The same error each time, so that every caller sees the causes of the one attempt.
           failure = e;
+          TestBuilds.failed(this);
         }
       }
       throw failure;
     }
+  }
+
+  // The system property that may name the library's file or folder.
+  String pathProperty() {
+    return pathProperty;
   }
 
   /**

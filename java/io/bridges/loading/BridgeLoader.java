@@ -114,6 +114,8 @@ final class BridgeLoader {
       text.append("\nSetting ").append(pathProperty).append(" to the library's file loads that file instead.");
     }
     if (note != null && served) text.append('\n').append(note);
+    String kitNote = bridge && testKit == null ? TestBuilds.notChosen() : null;
+    if (kitNote != null) text.append('\n').append(kitNote);
     UnsatisfiedLinkError error = new UnsatisfiedLinkError(text.toString());
     for (Throwable cause : tried.exceptions) error.addSuppressed(cause);
     throw error;

@@ -2,10 +2,14 @@ package io.bridges.testkit.junit5;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import io.bridges.testkit.TestPlatform;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicInteger;
+import java.util.concurrent.atomic.AtomicReference;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.MethodOrderer;
 import org.junit.jupiter.api.Test;
@@ -111,6 +115,80 @@ final class ExtensionFixtures {
     @Test
     void leavesTheSetUpsFaultUnused(TestPlatform platform) {
       assertEquals(0, platform.openPrinterHandles());
+    }
+  }
+
+  /** The first test calls a bridge while no test holds the platform; the second is innocent. */
+  @TestMethodOrder(MethodOrderer.MethodName.class)
+  static class CallsWithoutThePlatform {
+    @Test
+    void a_callsABridge() {
+      Pallomet.openPrinter("Office");
+    }
+
+    @Test
+    @ExtendWith(TestPlatformExtension.class)
+    void b_isInnocent(TestPlatform platform) {
+      assertEquals(0, platform.calls("OpenPrinterA"));
+    }
+  }
+
+  // A thread that waits for its turn, then opens a printer, keeping what the call threw or answered.
+  static final class Leftover {
+    final CountDownLatch go = new CountDownLatch(1);
+    final AtomicReference<Throwable> thrown = new AtomicReference<>();
+    final AtomicInteger answer = new AtomicInteger();
+    final Thread thread;
+
+    Leftover(String name) {
+      thread = new Thread(() -> {
+        try {
+          assertTrue(go.await(60, TimeUnit.SECONDS));
+          answer.set(Pallomet.openPrinter("Office"));
+        } catch (Throwable e) {
+          thrown.set(e);
+        }
+      }, name);
+      thread.start();
+    }
+
+    Throwable call() throws InterruptedException {
+      go.countDown();
+      thread.join();
+      return thrown.get();
+    }
+  }
+
+  /** The first test leaves two threads behind: one calls late in the second test, the third adopts the other. */
+  @ExtendWith(TestPlatformExtension.class)
+  @TestMethodOrder(MethodOrderer.MethodName.class)
+  static class LeftBehind {
+    static Leftover late;
+    static Leftover pooled;
+    static Throwable thrown;
+
+    @Test
+    void a_leavesThreads(TestPlatform platform) {
+      late = new Leftover("left running");
+      pooled = new Leftover("a pool's thread");
+    }
+
+    @Test
+    void b_isInnocent(TestPlatform platform) throws InterruptedException {
+      platform.addPrinter("Office");
+      thrown = late.call();
+      assertEquals(0, platform.calls("OpenPrinterA"));
+      assertEquals(0, platform.openPrinterHandles());
+      assertTrue(platform.journal().isEmpty(), platform.journal().toString());
+    }
+
+    @Test
+    void c_adoptsAThread(TestPlatform platform) throws InterruptedException {
+      platform.addPrinter("Office");
+      platform.adopt(pooled.thread);
+      assertNull(pooled.call());
+      assertEquals(1, platform.calls("OpenPrinterA"));
+      assertTrue(Pallomet.closePrinter(pooled.answer.get()));
     }
   }
 }
