@@ -82,7 +82,7 @@ import java.nio.file.Path;
  * NoClassDefFoundError}; {@link #available()} answers without either.
  *
  * <p>The loader reads the libraries from its own jar only, never from elsewhere on the class path;
- * with the test kit on the class path, {@link TestBuilds} says when the test kit's builds load
+ * with the test kit on the class path, the test kit's guide says when its builds load
  * instead.
  *
  * <p>Under a security manager the loader's file work runs with the jar's own permissions, not the

@@ -27,6 +27,8 @@ import java.util.Set;
  * folders, say), they are looked for in {@code java.library.path}, as for a bridges jar without
  * them. Under a security manager the bridges jar also needs {@code FilePermission} to read the test
  * kit's jar.
+ *
+ * @hidden
  */
 public final class TestBuilds {
   /** The switch for test JVMs: -Dbridges.testkit=true (Surefire/Gradle test configuration). */
