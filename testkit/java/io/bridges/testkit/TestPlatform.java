@@ -18,8 +18,9 @@ import java.util.concurrent.locks.ReentrantReadWriteLock;
 import java.util.function.Predicate;
 
 /**
- * The platform that {@code pallomet.Pallomet} and {@code korrin.Korrin} reach in a test on Linux: a
- * print spooler, a window manager, a module loader and an ANSI code page, all scripted from here.
+ * The platform that {@code pallomet.Pallomet} and {@code korrin.Korrin} reach in a test, on Linux
+ * JVMs (x86-64 and x86) and on Windows JVMs (32-bit and 64-bit), never the machine's own: a print
+ * spooler, a window manager, a module loader and an ANSI code page, all scripted from here.
  *
  * <p>There is one platform per JVM. {@link #open()} resets it and holds it for the caller until
  * {@link #close()}, which resets it again; a second {@code open()} elsewhere waits until then, so

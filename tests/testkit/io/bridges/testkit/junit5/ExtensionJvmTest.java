@@ -6,6 +6,7 @@ import static org.junit.platform.engine.discovery.DiscoverySelectors.selectClass
 
 import io.bridges.testkit.TestPlatform;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
 import java.util.Map;
@@ -22,6 +23,19 @@ import org.junit.platform.launcher.core.LauncherFactory;
 
 /** The extension as JUnit runs it: the fixtures' outcomes, test by test. */
 class ExtensionJvmTest {
+  // What each test of a fixture threw, by its display name.
+  private static Map<String, Throwable> failures(Class<?> fixture) {
+    Map<String, Throwable> failures = Collections.synchronizedMap(new TreeMap<String, Throwable>());
+    LauncherFactory.create().execute(LauncherDiscoveryRequestBuilder.request().selectors(selectClass(fixture)).build(),
+        new TestExecutionListener() {
+          @Override
+          public void executionFinished(TestIdentifier test, TestExecutionResult result) {
+            if (test.isTest()) result.getThrowable().ifPresent(t -> failures.put(test.getDisplayName(), t));
+          }
+        });
+    return failures;
+  }
+
   private static Map<String, String> outcomes(Class<?> fixture, boolean parallel) {
     LauncherDiscoveryRequestBuilder request = LauncherDiscoveryRequestBuilder.request().selectors(selectClass(fixture));
     if (parallel) {
@@ -109,5 +123,15 @@ class ExtensionJvmTest {
     assertTrue(message.contains(", a thread of the test " + fixture + ".a_leavesThreads(io.bridges.testkit.TestPlatform),"
         + " while the test " + fixture + ".b_isInnocent(io.bridges.testkit.TestPlatform) holds the test platform."
         + " It answered as a failure and counted in no test"), message);
+  }
+
+  @Test
+  void theLeakFailuresCauseIsWhereTheHandleWasOpened() {
+    Throwable leak = failures(ExtensionFixtures.Handles.class).get("leavesOneOpen(TestPlatform)");
+    StackTraceElement opened = null;
+    for (StackTraceElement e : leak.getCause().getStackTrace()) {
+      if (opened == null && e.getClassName().equals(ExtensionFixtures.Handles.class.getName())) opened = e;
+    }
+    assertTrue(opened != null && opened.getMethodName().equals("leavesOneOpen"), Arrays.toString(leak.getCause().getStackTrace()));
   }
 }
