@@ -197,12 +197,16 @@ public final class TestPlatform implements AutoCloseable {
    * @return the platform, to be closed when the test ends
    * @throws UnsupportedOperationException on a JVM that the test kit has no libraries for
    * @throws IllegalStateException when this thread holds the platform already (the message names
-   *     where it was opened), or when a bridge library loaded from the real builds, or failed to load,
-   *     before the test kit's builds were chosen
+   *     where it was opened), when a bridge library loaded from the real builds, or failed to load,
+   *     before the test kit's builds were chosen, or when {@code pallomet.library.path} or {@code
+   *     korrin.library.path} is set, which would load the file it names instead of the test kit's
+   *     builds
    */
   public static TestPlatform open() {
     String unsupported = unsupportedJvm(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
     if (unsupported != null) throw new UnsupportedOperationException(unsupported);
+    String named = TestBuilds.namedByProperty();
+    if (named != null) throw new IllegalStateException(named);
     // Before anything here can load a bridge class.
     TestBuilds.choose(TestPlatform.class);
     String realBuild = loadedFromRealBuilds();
