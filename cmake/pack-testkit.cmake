@@ -29,9 +29,15 @@ endforeach()
 file(REMOVE_RECURSE ${STAGE})
 set(content ${STAGE}/content)
 file(ARCHIVE_EXTRACT INPUT ${CLASSES} DESTINATION ${content})
+# The services that the classes declare stay: the test kit's listener for the JUnit Platform.
+if(EXISTS ${content}/META-INF/services)
+  file(RENAME ${content}/META-INF/services ${STAGE}/services)
+endif()
 file(REMOVE_RECURSE ${content}/META-INF)
-# The listener that JUnit's launcher finds through the jar.
-file(COPY ${SERVICE} DESTINATION ${content}/META-INF/services)
+if(EXISTS ${STAGE}/services)
+  file(MAKE_DIRECTORY ${content}/META-INF)
+  file(RENAME ${STAGE}/services ${content}/META-INF/services)
+endif()
 file(MAKE_DIRECTORY ${content}/META-INF/versions/9)
 file(COPY_FILE ${MODULE_INFO} ${content}/META-INF/versions/9/module-info.class)
 # Every jar of the artifact carries the licence and the notice.

@@ -226,10 +226,11 @@ public final class TestPlatform implements AutoCloseable {
       Control.reset();
       Thread thread = Thread.currentThread();
       Mark mark = MARK.get();
-      boolean ownMark = mark == null || mark.thread != thread;
+      // JUnit's mark of the test that runs on this thread, or a new one.
+      boolean ownMark = mark == null || mark.thread != thread || !mark.junit;
       if (ownMark) {
         mark = new Mark("the test " + (openedAt != null ? openedAt : "that opened the platform on thread \""
-            + thread.getName() + "\""), thread, mark);
+            + thread.getName() + "\""), thread, mark, false);
         MARK.set(mark);
       }
       TestPlatform platform = new TestPlatform(mark, ownMark, openedAt);
@@ -1208,6 +1209,10 @@ public final class TestPlatform implements AutoCloseable {
   // Called on the thread whose platform call it is about. A call that belongs to no test throws there.
   static void report(int kind, String function, int handle, String printer) {
     TestPlatform platform = current;
+    if (kind == KIND_OPENED || kind == KIND_CLOSED) {
+      if (platform != null) platform.handleEvent(kind, function, handle, printer, null);
+      return;
+    }
     Thread thread = Thread.currentThread();
     String at = culprit(new Throwable().getStackTrace());
     String call = function + " on thread \"" + thread.getName() + "\"" + (at == null ? "" : " at " + at);
@@ -1461,17 +1466,19 @@ public final class TestPlatform implements AutoCloseable {
     final String test;
     final Thread thread;  // the thread that it was set on, which runs the test
     final Mark outer;
+    final boolean junit;  // set by JUnit's start of a test, rather than by an open()
 
-    Mark(String test, Thread thread, Mark outer) {
+    Mark(String test, Thread thread, Mark outer, boolean junit) {
       this.test = test;
       this.thread = thread;
       this.outer = outer;
+      this.junit = junit;
     }
   }
 
   // A test that JUnit starts on this thread, and its end.
   static void testStarted(String test) {
-    MARK.set(new Mark("the test " + test, Thread.currentThread(), MARK.get()));
+    MARK.set(new Mark("the test " + test, Thread.currentThread(), MARK.get(), true));
   }
 
   static void testEnded() {
