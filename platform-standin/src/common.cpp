@@ -300,14 +300,16 @@ void Entered::note(int64_t answer) const {
 }
 
 void countQuestion(Question question) {
-  common().questions[static_cast<size_t>(question)].fetch_add(1, std::memory_order_relaxed);
+  Common& c = common();
+  // A late thread's question counts in no test; it is told at its next call of another kind.
+  if (lateCaller(c)) return;
+  c.questions[static_cast<size_t>(question)].fetch_add(1, std::memory_order_relaxed);
 }
 
 bool questionWatched() {
   const Common& c = common();
   return c.journalOn.load(std::memory_order_relaxed) || c.anyHook.load(std::memory_order_relaxed) ||
-         c.anyForced.load(std::memory_order_relaxed) || c.held.load(std::memory_order_relaxed) == 0 ||
-         (c.held.load(std::memory_order_relaxed) == 1 && c.owner.load(std::memory_order_relaxed) != nullptr);
+         c.anyForced.load(std::memory_order_relaxed) || c.held.load(std::memory_order_relaxed) == 0;
 }
 
 BOOL successFlag(const char* function) {
