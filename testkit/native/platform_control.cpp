@@ -174,7 +174,8 @@ int callHookInJava(void* context, const standin_call* call) {
 
 // A call that belongs to no test throws in the caller's own thread: what the
 // report throws stays pending until the bridge's method returns. While it is
-// pending, nothing more reaches Java.
+// pending, nothing more reaches Java. getWindowText still makes its empty
+// answer meanwhile, which -Xcheck:jni warns of; the JVM makes it all the same.
 void reportInJava(void* context, int kind, const char* function, uint32_t handle, const char* printer) {
   UpcallEnv scope(static_cast<JavaVM*>(context));
   JNIEnv* env = scope.get();
