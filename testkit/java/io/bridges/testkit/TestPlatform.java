@@ -142,12 +142,12 @@ public final class TestPlatform implements AutoCloseable {
   private static final int KIND_OVERLAP = 4;
   private static final int KIND_NOT_HELD = 5;
   private static final int KIND_LATE = 6;
-  // Frames of the kit, the bridges and their loader, which a report passes by to name the culprit.
+  private static final String EXTENSION = "io.bridges.testkit.junit5.TestPlatformExtension";
+  // Frames of the kit and the bridges, and those of the JDK and JUnit, which a report passes by to
+  // name the culprit.
   private static final String[] OURS = {"io.bridges.testkit.TestPlatform", "io.bridges.testkit.Control",
-      "io.bridges.testkit.TestPlanListener", "io.bridges.testkit.junit5.TestPlatformExtension", "pallomet.Pallomet",
-      "korrin.Korrin"};
-  private static final String[] RUNNERS = {"java.", "javax.", "jdk.", "sun.", "com.sun.", "org.junit.",
-      "org.apache.maven.surefire.", "org.gradle.", "io.bridges.loading."};
+      "io.bridges.testkit.TestPlanListener", EXTENSION, "pallomet.Pallomet", "korrin.Korrin"};
+  private static final String[] RUNNERS = {"java.", "jdk.", "sun.", "org.junit."};
   // The functions by family, for the nearest names of a function the platform has.
   private static final List<List<String>> FAMILIES = Arrays.asList(
       Arrays.asList("OpenPrinterA", "ClosePrinter", "GetPrinterA", "EnumJobsA", "GetJobA", "SetJobA", "GetDefaultPrinterA"),
@@ -214,10 +214,13 @@ public final class TestPlatform implements AutoCloseable {
     TestPlatform held = current;
     if (holder == Thread.currentThread() && held != null) {
       throw new IllegalStateException("This thread holds the test platform already"
-          + (held.openedAt == null ? "" : ", opened at " + held.openedAt + " and not closed")
+          + (held.openedAt == null ? ", opened for this test by its JUnit extension" : ", opened at " + held.openedAt
+              + " and not closed")
           + ": close it before opening it again.");
     }
-    String openedAt = culprit(new Throwable().getStackTrace());
+    StackTraceElement[] stack = new Throwable().getStackTrace();
+    // The extension opens it for the test, which no frame of the stack shows.
+    String openedAt = stack.length > 1 && stack[1].getClassName().equals(EXTENSION) ? null : culprit(stack);
     TURN.acquireUninterruptibly();
     try {
       Control.installReporter();
@@ -1197,7 +1200,8 @@ public final class TestPlatform implements AutoCloseable {
   static boolean owns() {
     TestPlatform platform = current;
     Thread thread = Thread.currentThread();
-    if (platform == null || thread == holder || platform.adopted.contains(thread)) return true;
+    if (platform == null || platform.adopted.contains(thread)) return true;
+    // The holder's thread carries the platform's mark, under those of the tests that JUnit runs inside it.
     Mark made = MARK.get();
     for (Mark m = made; m != null; m = m.outer) {
       if (m == platform.mark) return true;
@@ -1231,7 +1235,8 @@ public final class TestPlatform implements AutoCloseable {
     if (platform != null) platform.handleEvent(kind, function, handle, printer, at);
   }
 
-  // The first frame of the code under test or its test: outside the kit, the bridges, JUnit and the JDK.
+  // The first frame of the code under test or its test: outside the kit, the bridges, JUnit and the JDK
+  // (its reflection included, sun. on Java 8).
   static String culprit(StackTraceElement[] stack) {
     for (StackTraceElement e : stack) {
       if (!ours(e.getClassName())) {

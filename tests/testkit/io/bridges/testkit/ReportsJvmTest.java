@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.util.Arrays;
 import java.util.function.Consumer;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -47,6 +48,28 @@ class ReportsJvmTest {
         + closedAgain + "; the handle was opened at " + opened, lines[0]);
     assertEquals("GetPrinterA with a printer handle closed already: handle 0x80001000 on \"Office\", on thread \"main\" at "
         + used + "; the handle was opened at " + opened, lines[1]);
+  }
+
+  /** The culprit is the test's own line, past the JDK's and JUnit's frames that called the bridge for it. */
+  @ParameterizedTest
+  @CsvSource({"a method reference that the JDK calls", "a method reference that JUnit calls", "reflection"})
+  void theCulpritIsTheFirstFrameOutsideTheJdkAndJUnit(String how) throws Exception {
+    TestPlatform.open().close();
+    Throwable thrown;
+    String line;
+    if (how.equals("reflection")) {
+      Exception e = assertThrows(Exception.class, () -> Pallomet.class.getMethod("getDefaultPrinter").invoke(null)); line = here();
+      thrown = e.getCause();
+    } else if (how.startsWith("a method reference that JUnit")) {
+      thrown = assertThrows(IllegalStateException.class, Pallomet::getDefaultPrinter); line = here();
+    } else {
+      thrown = assertThrows(IllegalStateException.class, () -> Arrays.asList(1).forEach(Pallomet::closePrinter)); line = here();
+    }
+    assertTrue(thrown instanceof IllegalStateException, String.valueOf(thrown));
+    String at = " on thread \"main\" at ";
+    String named = thrown.getMessage().substring(thrown.getMessage().indexOf(at) + at.length());
+    assertTrue(named.startsWith(ReportsJvmTest.class.getName() + "."), named);
+    assertTrue(named.contains("(ReportsJvmTest.java:" + line.substring(line.lastIndexOf(':') + 1)), named + " / " + line);
   }
 
   @Test

@@ -177,6 +177,28 @@ class RulesJvmTest {
     TestPlatform.open().close();
   }
 
+  /** A thread that no test started, such as a pool's made before the tests, counts for the holder. */
+  @Test
+  void aThreadThatNoTestStartedIsTheHolders() throws Exception {
+    try (TestPlatform platform = TestPlatform.open()) {
+      platform.addPrinter("Office");
+      AtomicReference<Throwable> thrown = new AtomicReference<>();
+      Runnable call = () -> {
+        try {
+          assertTrue(Pallomet.closePrinter(Pallomet.openPrinter("Office")));
+        } catch (Throwable e) {
+          thrown.set(e);
+        }
+      };
+      // Without the thread-locals of its maker: as if no test had made it.
+      Thread unmarked = new Thread(null, call, "made by no test", 0, false);
+      unmarked.start();
+      unmarked.join();
+      assertEquals(null, thrown.get());
+      assertEquals(1, platform.calls("OpenPrinterA"));
+    }
+  }
+
   @Test
   void theLeakReportNamesEachPrinterAndWhereItWasOpened() {
     with(platform -> {

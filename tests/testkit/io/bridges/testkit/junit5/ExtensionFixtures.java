@@ -4,15 +4,20 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.DynamicTest.dynamicTest;
 
 import io.bridges.testkit.TestPlatform;
+import java.util.Arrays;
+import java.util.List;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicReference;
 import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.DynamicTest;
 import org.junit.jupiter.api.MethodOrderer;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.TestFactory;
 import org.junit.jupiter.api.TestMethodOrder;
 import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.api.parallel.Execution;
@@ -189,6 +194,40 @@ final class ExtensionFixtures {
       assertNull(pooled.call());
       assertEquals(1, platform.calls("OpenPrinterA"));
       assertTrue(Pallomet.closePrinter(pooled.answer.get()));
+    }
+  }
+
+  /** Dynamic tests run as tests of their own on the thread that holds the factory's platform. */
+  @ExtendWith(TestPlatformExtension.class)
+  static class Dynamic {
+    @TestFactory
+    List<DynamicTest> callInDynamicTests(TestPlatform platform) {
+      platform.addPrinter("Office");
+      return Arrays.asList(
+          dynamicTest("on the holder's thread", () -> assertTrue(Pallomet.closePrinter(Pallomet.openPrinter("Office")))),
+          dynamicTest("on a thread that it starts", () -> {
+            AtomicReference<Throwable> thrown = new AtomicReference<>();
+            Thread own = new Thread(() -> {
+              try {
+                assertTrue(Pallomet.closePrinter(Pallomet.openPrinter("Office")));
+              } catch (Throwable e) {
+                thrown.set(e);
+              }
+            });
+            own.start();
+            own.join();
+            assertNull(thrown.get());
+          }),
+          dynamicTest("each counted", () -> assertEquals(2, platform.calls("OpenPrinterA"))));
+    }
+  }
+
+  /** A test that opens the platform that the extension holds for it. */
+  @ExtendWith(TestPlatformExtension.class)
+  static class OpensTwice {
+    @Test
+    void opensItAgain(TestPlatform platform) {
+      TestPlatform.open();
     }
   }
 }

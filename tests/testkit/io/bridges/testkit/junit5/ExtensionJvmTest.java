@@ -134,4 +134,18 @@ class ExtensionJvmTest {
     }
     assertTrue(opened != null && opened.getMethodName().equals("leavesOneOpen"), Arrays.toString(leak.getCause().getStackTrace()));
   }
+
+  @Test
+  void aDynamicTestAndTheThreadsItStartsAreTheHoldersTest() {
+    Map<String, String> outcomes = outcomes(ExtensionFixtures.Dynamic.class, false);
+    assertEquals(3, outcomes.size(), outcomes.toString());
+    for (Map.Entry<String, String> e : outcomes.entrySet()) assertEquals("SUCCESSFUL", e.getValue(), e.getKey());
+  }
+
+  @Test
+  void aSecondOpenSaysThatTheExtensionOpenedTheFirst() {
+    assertEquals(Collections.singletonMap("opensItAgain(TestPlatform)", "FAILED: This thread holds the test platform"
+        + " already, opened for this test by its JUnit extension: close it before opening it again."),
+        outcomes(ExtensionFixtures.OpensTwice.class, false));
+  }
 }
