@@ -224,6 +224,7 @@ public final class TestPlatform implements AutoCloseable {
     TURN.acquireUninterruptibly();
     try {
       Control.installReporter();
+      // A new turn: every thread asks again whose its calls are.
       Control.installOwner();
       Control.keepJournal(true);
       Control.reset();
@@ -239,7 +240,6 @@ public final class TestPlatform implements AutoCloseable {
       TestPlatform platform = new TestPlatform(mark, ownMark, openedAt);
       current = platform;
       holder = thread;
-      Control.newTurn();
       Control.setHeld(true);
       return platform;
     } catch (Throwable e) {
@@ -303,7 +303,6 @@ public final class TestPlatform implements AutoCloseable {
         // Told on the calling thread, a late call gets the thread's Java name, which Windows keeps nowhere.
         if (misuseAllowed) Control.installReporter();
         Control.setHeld(false);
-        Control.newTurn();
         if (ownMark && MARK.get() == mark) MARK.set(mark.outer);
         current = null;
         holder = null;

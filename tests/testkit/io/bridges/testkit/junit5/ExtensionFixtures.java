@@ -9,8 +9,9 @@ import static org.junit.jupiter.api.DynamicTest.dynamicTest;
 import io.bridges.testkit.TestPlatform;
 import java.util.Arrays;
 import java.util.List;
-import java.util.concurrent.CountDownLatch;
-import java.util.concurrent.TimeUnit;
+import java.util.concurrent.ExecutionException;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicReference;
 import org.junit.jupiter.api.BeforeEach;
@@ -138,29 +139,31 @@ final class ExtensionFixtures {
     }
   }
 
-  // A thread that waits for its turn, then opens a printer, keeping what the call threw or answered.
+  // A thread made by the test that first asks it for a call, which then opens and closes a printer on it.
   static final class Leftover {
-    final CountDownLatch go = new CountDownLatch(1);
-    final AtomicReference<Throwable> thrown = new AtomicReference<>();
-    final AtomicInteger answer = new AtomicInteger();
-    final Thread thread;
+    private final ExecutorService thread;
+    final AtomicReference<Thread> made = new AtomicReference<>();
 
     Leftover(String name) {
-      thread = new Thread(() -> {
-        try {
-          assertTrue(go.await(60, TimeUnit.SECONDS));
-          answer.set(Pallomet.openPrinter("Office"));
-        } catch (Throwable e) {
-          thrown.set(e);
-        }
-      }, name);
-      thread.start();
+      thread = Executors.newSingleThreadExecutor(r -> {
+        Thread t = new Thread(r, name);
+        made.set(t);
+        return t;
+      });
     }
 
+    // What the call threw, or null.
     Throwable call() throws InterruptedException {
-      go.countDown();
-      thread.join();
-      return thrown.get();
+      try {
+        thread.submit(() -> assertTrue(Pallomet.closePrinter(Pallomet.openPrinter("Office")))).get();
+        return null;
+      } catch (ExecutionException e) {
+        return e.getCause();
+      }
+    }
+
+    void end() {
+      thread.shutdown();
     }
   }
 
@@ -173,9 +176,13 @@ final class ExtensionFixtures {
     static Throwable thrown;
 
     @Test
-    void a_leavesThreads(TestPlatform platform) {
+    void a_leavesThreads(TestPlatform platform) throws InterruptedException {
+      platform.addPrinter("Office");
       late = new Leftover("left running");
       pooled = new Leftover("a pool's thread");
+      assertNull(late.call());
+      assertNull(pooled.call());
+      assertEquals(2, platform.calls("OpenPrinterA"));
     }
 
     @Test
@@ -190,10 +197,12 @@ final class ExtensionFixtures {
     @Test
     void c_adoptsAThread(TestPlatform platform) throws InterruptedException {
       platform.addPrinter("Office");
-      platform.adopt(pooled.thread);
+      assertTrue(pooled.call() instanceof IllegalStateException);
+      platform.adopt(pooled.made.get());
       assertNull(pooled.call());
       assertEquals(1, platform.calls("OpenPrinterA"));
-      assertTrue(Pallomet.closePrinter(pooled.answer.get()));
+      late.end();
+      pooled.end();
     }
   }
 

@@ -112,6 +112,7 @@ class ExtensionJvmTest {
   @Test
   void aThreadOfAnEarlierTestIsReportedAsLateAndCountedNowhereUnlessAdopted() {
     Map<String, String> outcomes = outcomes(ExtensionFixtures.LeftBehind.class, false);
+    assertEquals("SUCCESSFUL", outcomes.get("a_leavesThreads(TestPlatform)"));
     assertEquals("SUCCESSFUL", outcomes.get("b_isInnocent(TestPlatform)"));
     assertEquals("SUCCESSFUL", outcomes.get("c_adoptsAThread(TestPlatform)"));
     Throwable thrown = ExtensionFixtures.LeftBehind.thrown;
@@ -119,7 +120,7 @@ class ExtensionJvmTest {
     String fixture = ExtensionFixtures.LeftBehind.class.getName();
     String message = thrown.getMessage();
     assertTrue(message.startsWith("A late call: OpenPrinterA on thread \"left running\" at "
-        + ExtensionFixtures.Leftover.class.getName() + ".lambda$new$"), message);
+        + ExtensionFixtures.Leftover.class.getName() + ".lambda$call$"), message);
     assertTrue(message.contains(", a thread of the test " + fixture + ".a_leavesThreads(io.bridges.testkit.TestPlatform),"
         + " while the test " + fixture + ".b_isInnocent(io.bridges.testkit.TestPlatform) holds the test platform."
         + " It answered as a failure and counted in no test"), message);
