@@ -87,6 +87,7 @@ class TestBuildsJvmTest {
     "a test plan starts                      | bridges:testkit | | plan available loaded | plan chosen, available true, test",
     "a test plan starts beside the real builds | real:testkit  | | plan available loaded | plan chosen, available true, test",
     "a test plan starts, a path property set | bridges:testkit | -Dkorrin.library.path=/nowhere | plan available loaded | plan not chosen, available false, not loaded",
+    "a test plan starts on a 32-bit Windows JVM | bridges:testkit | -Dos.name=Windows -Dos.arch=x86 | plan loaded | plan not chosen, not loaded",
   })
   void theTestBuildsLoadOnlyWhereChosen(String name, String classPath, String options, String steps, String expected)
       throws Exception {
