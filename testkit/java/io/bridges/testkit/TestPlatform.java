@@ -285,9 +285,10 @@ public final class TestPlatform implements AutoCloseable {
    * window answer or a hook that still runs. Closing twice does nothing.
    *
    * @throws AssertionError when the code under test misused a printer handle, or (in strict mode) a
-   *     scripted fault, answer or hook never came into play: the message says what, the cause is
-   *     where the handle was opened
-   * @throws IllegalStateException when a window answer or a hook threw; the first one is the cause
+   *     scripted fault, answer or hook never came into play: the message says what, on which thread
+   *     and line, and where the handle was opened, which the cause shows too
+   * @throws IllegalStateException when a window answer or a hook threw: the message carries the
+   *     first one's, which is the cause
    */
   @Override
   public void close() {
