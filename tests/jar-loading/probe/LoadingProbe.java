@@ -20,7 +20,10 @@ import pallomet.Pallomet;
  * loader answers before either class is loaded. With -Dprobe.secondLoader=JAR it then loads Korrin
  * again through a class loader of its own over that jar. With -Dprobe.twice=true it first loads Korrin
  * twice, printing "error first|same|another N" for each error, N being its suppressed causes. With
- * -Dprobe.hold=true it prints "holding" at the end and waits for its input to end.
+ * -Dprobe.hold=true it prints "holding" at the end and waits for its input to end. With
+ * -Dprobe.interrupted=true it loads both on a thread whose interrupt flag is set, and prints
+ * "interrupted true|false" for the flag afterwards. With -Dprobe.deleteBetween=FOLDER it deletes that
+ * folder and all it holds after Korrin has loaded and before Pallomet loads.
  */
 public final class LoadingProbe {
   private LoadingProbe() {}
@@ -40,8 +43,19 @@ public final class LoadingProbe {
         }
       }
     }
+    boolean interrupted = Boolean.getBoolean("probe.interrupted");
+    if (interrupted) Thread.currentThread().interrupt();
     Korrin.findWindow("no window has this class");
+    String between = System.getProperty("probe.deleteBetween");
+    if (between != null) {
+      try (java.util.stream.Stream<java.nio.file.Path> all = Files.walk(Paths.get(between))) {
+        for (java.nio.file.Path p : (Iterable<java.nio.file.Path>) all.sorted(java.util.Comparator.reverseOrder())::iterator) {
+          Files.delete(p);
+        }
+      }
+    }
     Pallomet.getDefaultPrinter();
+    if (interrupted) System.out.println("interrupted " + Thread.interrupted());
     Set<String> mapped = new LinkedHashSet<>();
     for (String line : Files.readAllLines(Paths.get("/proc/self/maps"), StandardCharsets.UTF_8)) {
       int path = line.indexOf('/');

@@ -14,6 +14,8 @@ import io.bridges.testkit.TestPlatform;
  *   <li>{@code available}: "available true" or "available false";
  *   <li>{@code open}: "opened", or "refused " and the sentence that open() ended in;
  *   <li>{@code loaded}: "loaded NAME FILE FROM-TEST-BUILDS" for each bridge library;
+ *   <li>{@code choose:CLASS}: "chosen", or "refused " and the message, for TestBuilds.choose(CLASS);
+ *   <li>{@code error}: "error " and Korrin's error on one line, or "error none" when it loads;
  *   <li>{@code load:NAME}: "loaded-library FILE", or "refused " and the error on one line, its
  *       suppressed causes' classes after it, for the test kit's library of that name.
  * </ul>
@@ -36,6 +38,20 @@ public final class TestKitProbe {
       } else if (step.equals("loaded")) {
         for (BridgeLibrary library : BridgeLibrary.values()) {
           System.out.println("loaded " + library + " " + library.file() + " " + TestBuilds.fromTestBuilds(library));
+        }
+      } else if (step.startsWith("choose:")) {
+        try {
+          TestBuilds.choose(Class.forName(step.substring(7), false, TestKitProbe.class.getClassLoader()));
+          System.out.println("chosen");
+        } catch (IllegalArgumentException | ClassNotFoundException e) {
+          System.out.println("refused " + e.getMessage());
+        }
+      } else if (step.equals("error")) {
+        try {
+          BridgeLibrary.KORRIN.load();
+          System.out.println("error none");
+        } catch (UnsatisfiedLinkError e) {
+          System.out.println("error " + e.getMessage().replace("\n", " | "));
         }
       } else if (step.startsWith("load:")) {
         try {

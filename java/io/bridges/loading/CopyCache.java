@@ -73,11 +73,17 @@ final class CopyCache {
     boolean madeVersion = !Files.exists(version, NO_LINKS);
     try {
       StaleCopies.holdVersion(place, version);
-      StaleCopies.list(version, file);
       File copy = find(place, version, hash, file, content);
-      if (copy == null) copy = placeNew(place, version, hash, file, content);
+      if (copy == null) {
+        StaleCopies.list(version, file);
+        copy = placeNew(place, version, hash, file, content);
+      }
       done = true;
       return copy;
+    } catch (IOException e) {
+      if (place.folder.toFile().canWrite()) throw e;
+      throw new IOException(place.folder + " is read-only, and it holds no copy of " + file + " with the jar's bytes: "
+          + BridgeLoader.describe(e), e);
     } finally {
       if (!done) {
         StaleCopies.letGo(version, madeVersion);
@@ -192,17 +198,22 @@ final class CopyCache {
    */
   static FileLock lock(FileChannel channel, boolean shared, long millis) throws IOException {
     long end = System.nanoTime() + millis * 1000000L;
-    for (long pause = 5; ; pause = Math.min(pause * 2, 100)) {
-      FileLock lock = tryLock(channel, shared);
-      if (lock != null) return lock;
-      long left = (end - System.nanoTime()) / 1000000L;
-      if (left <= 0) return null;
-      try {
-        Thread.sleep(Math.min(pause, left));
-      } catch (InterruptedException e) {
-        Thread.currentThread().interrupt();
-        return null;
+    boolean interrupted = false;
+    try {
+      for (long pause = 5; ; pause = Math.min(pause * 2, 100)) {
+        FileLock lock = tryLock(channel, shared);
+        if (lock != null) return lock;
+        long left = (end - System.nanoTime()) / 1000000L;
+        if (left <= 0) return null;
+        try {
+          Thread.sleep(Math.min(pause, left));
+        } catch (InterruptedException e) {
+          // The wait goes on to its end, and the caller gets the interrupt back.
+          interrupted = true;
+        }
       }
+    } finally {
+      if (interrupted) Thread.currentThread().interrupt();
     }
   }
 
