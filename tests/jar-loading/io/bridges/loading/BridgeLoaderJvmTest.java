@@ -1254,7 +1254,7 @@ class BridgeLoaderJvmTest {
   @CsvSource(delimiter = '|', nullValues = "none", value = {
     "user.home not absolute, $HOME absolute  | ?       | HOME     | none     | HOME/.cache",
     "user.home and $HOME not absolute        | ?       | relative | none     | This JVM knows no home folder for its user (user.home=?, $HOME=relative), so set bridges.cache.dir to a folder of your own.",
-    "user.home empty, no $HOME               | ''      | none     | none     | This JVM knows no home folder for its user (user.home=, $HOME=null), so set bridges.cache.dir to a folder of your own.",
+    "user.home relative, no $HOME            | relative | none    | none     | This JVM knows no home folder for its user (user.home=relative, $HOME=null), so set bridges.cache.dir to a folder of your own.",
     "XDG_CACHE_HOME relative                 | HOME    | HOME     | relative | HOME/.cache",
     "XDG_CACHE_HOME empty                    | HOME    | HOME     | ''       | HOME/.cache",
     "bridges.cache.dir of blanks             | HOME    | HOME     | none     | bridges.cache.dir is set but empty; name a folder of your own, or leave it unset",
