@@ -20,6 +20,35 @@ add_jar(bridges
   GENERATE_NATIVE_HEADERS bridge-jni-headers DESTINATION ${PROJECT_BINARY_DIR}/jni-headers)
 unset(CMAKE_JAVA_COMPILE_FLAGS)
 
+# bridge_module_info(TARGET NAME SOURCE CLASSES_JAR [MODULE_PATH path] [PATCH name=jar...]):
+# the module descriptor NAME for Java 9 and later, compiled against the Java 8 classes of
+# CLASSES_JAR, into ${PROJECT_BINARY_DIR}/module-info/NAME/module-info.class; the packed jars carry
+# it as META-INF/versions/9/module-info.class of a multi-release jar.
+function(bridge_module_info target name source classes)
+  cmake_parse_arguments(PARSE_ARGV 4 arg "" "MODULE_PATH" "PATCH;DEPENDS;LINT")
+  set(out ${PROJECT_BINARY_DIR}/module-info/${name})
+  set(patches)
+  foreach(patch IN LISTS arg_PATCH)
+    list(APPEND patches --patch-module ${patch})
+  endforeach()
+  set(module_path)
+  if(arg_MODULE_PATH)
+    set(module_path --module-path ${arg_MODULE_PATH})
+  endif()
+  add_custom_command(OUTPUT ${out}/module-info.class
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${out}
+    COMMAND ${Java_JAVAC_EXECUTABLE} --release 9 -Xlint:all${arg_LINT} -Werror -d ${out} ${module_path}
+            --patch-module ${name}=${classes} ${patches} ${source}
+    DEPENDS ${source} ${classes} ${arg_DEPENDS}
+    VERBATIM)
+  add_custom_target(${target} DEPENDS ${out}/module-info.class)
+  set_target_properties(${target} PROPERTIES MODULE_INFO ${out}/module-info.class)
+endfunction()
+get_target_property(BRIDGE_CLASSES_JAR bridges JAR_FILE)
+bridge_module_info(bridges-module-info io.bridges ${PROJECT_SOURCE_DIR}/java/module-info.java ${BRIDGE_CLASSES_JAR}
+  DEPENDS bridges)
+set(BRIDGE_MODULE_INFO ${PROJECT_BINARY_DIR}/module-info/io.bridges/module-info.class)
+
 # bridge_native_jar(NAME OUTPUT PLATFORM LIBRARIES... [REMOVE_RPATH] [LOAD_FIRST file]
 #                   [CLASSES jar] [DEPENDS targets...]):
 # the bridges jar's classes (or those of CLASSES) and manifest with native libraries under
@@ -27,22 +56,22 @@ unset(CMAKE_JAVA_COMPILE_FLAGS)
 # Repacked at every build, and rewritten only when its bytes change; the entries come in name
 # order with one fixed date, so that two builds give the same bytes.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/bridges.mf.in ${PROJECT_BINARY_DIR}/bridges.mf @ONLY)
-get_target_property(BRIDGE_CLASSES_JAR bridges JAR_FILE)
 function(bridge_native_jar name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "REMOVE_RPATH" "OUTPUT;PLATFORM;LOAD_FIRST;CLASSES" "LIBRARIES;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "REMOVE_RPATH" "OUTPUT;PLATFORM;LOAD_FIRST;CLASSES;MODULE_INFO" "LIBRARIES;DEPENDS")
   string(REPLACE ";" "|" libraries "${arg_LIBRARIES}")
   if(NOT arg_CLASSES)
     set(arg_CLASSES ${BRIDGE_CLASSES_JAR})
+    set(arg_MODULE_INFO ${BRIDGE_MODULE_INFO})
   endif()
   add_custom_target(${name} ALL
     COMMAND ${CMAKE_COMMAND} -DJAR=${Java_JAR_EXECUTABLE} -DCLASSES=${arg_CLASSES} "-DLOAD_FIRST=${arg_LOAD_FIRST}"
-            -DMANIFEST=${PROJECT_BINARY_DIR}/bridges.mf -DVERSION=${BRIDGE_VERSION}
+            -DMANIFEST=${PROJECT_BINARY_DIR}/bridges.mf -DVERSION=${BRIDGE_VERSION} -DMODULE_INFO=${arg_MODULE_INFO}
             -DPLATFORM=${arg_PLATFORM} "-DLIBRARIES=${libraries}" -DREMOVE_RPATH=${arg_REMOVE_RPATH}
             -DSTAGE=${CMAKE_CURRENT_BINARY_DIR}/${name}-stage -DOUTPUT=${arg_OUTPUT}
             -P ${PROJECT_SOURCE_DIR}/cmake/pack-jar.cmake
     BYPRODUCTS ${arg_OUTPUT}
     VERBATIM)
-  add_dependencies(${name} bridges ${arg_DEPENDS})
+  add_dependencies(${name} bridges bridges-module-info ${arg_DEPENDS})
 endfunction()
 
 # The jar that ships: the classes and both DLLs as they are in the release folder.

@@ -15,6 +15,9 @@ if(WIN32 AND NOT BRIDGE_TEST_BUILDS)
   # What ships in the jar is declared in java/: the sources and the javadoc
   # cover all of it.
   file(GLOB_RECURSE BRIDGE_JAVA_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/java/*.java)
+  # The pages are Java 8's, which knows no module descriptor; the sources jar keeps it.
+  set(BRIDGE_JAVADOC_SOURCES ${BRIDGE_JAVA_SOURCES})
+  list(FILTER BRIDGE_JAVADOC_SOURCES EXCLUDE REGEX "/module-info\\.java$")
 
   configure_file(${PROJECT_SOURCE_DIR}/cmake/bridges.pom.in ${maven_dir}/bridges.pom @ONLY)
   add_custom_command(OUTPUT ${BRIDGE_MAVEN_BASE}.pom
@@ -39,7 +42,7 @@ if(WIN32 AND NOT BRIDGE_TEST_BUILDS)
     COMMAND ${Java_JAVADOC_EXECUTABLE} -J-Duser.language=en -J-Duser.country=US -d ${maven_dir}/javadoc --release 8
             -Xdoclint:all -Werror -quiet -notimestamp
             -encoding UTF-8 -docencoding UTF-8 -charset UTF-8 -doctitle ${title} -windowtitle ${title}
-            -overview ${PROJECT_SOURCE_DIR}/java/overview.html ${BRIDGE_JAVA_SOURCES}
+            -overview ${PROJECT_SOURCE_DIR}/java/overview.html ${BRIDGE_JAVADOC_SOURCES}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BRIDGE_RELEASE_DIR}
     COMMAND ${pack_jar} -DDIR=${maven_dir}/javadoc -DLEGAL=${maven_dir}/javadoc-legal -DOUT=${BRIDGE_MAVEN_BASE}-javadoc.jar ${pack_jar_script}
     DEPENDS ${BRIDGE_JAVA_SOURCES} ${PROJECT_SOURCE_DIR}/java/overview.html ${pack_jar_inputs}

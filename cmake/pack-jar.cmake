@@ -12,7 +12,15 @@ file(REMOVE_RECURSE ${STAGE})
 set(content ${STAGE}/content)
 file(ARCHIVE_EXTRACT INPUT ${CLASSES} DESTINATION ${content})
 file(REMOVE_RECURSE ${content}/META-INF)
-file(WRITE ${content}/io/bridges/loading/version "${VERSION}\n")
+# The module descriptor where only Java 9 and later look for it.
+if(MODULE_INFO)
+  file(MAKE_DIRECTORY ${content}/META-INF/versions/9)
+  file(COPY_FILE ${MODULE_INFO} ${content}/META-INF/versions/9/module-info.class)
+endif()
+# Only beside the loader: a test kit jar holds no class of that package, which is the bridges' module's.
+if(EXISTS ${content}/io/bridges/loading)
+  file(WRITE ${content}/io/bridges/loading/version "${VERSION}\n")
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/jar-legal.cmake)
 bridge_jar_legal(${content})
 # As Maven writes them, less the date, so that two builds give the same bytes.

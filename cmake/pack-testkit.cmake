@@ -30,6 +30,8 @@ file(REMOVE_RECURSE ${STAGE})
 set(content ${STAGE}/content)
 file(ARCHIVE_EXTRACT INPUT ${CLASSES} DESTINATION ${content})
 file(REMOVE_RECURSE ${content}/META-INF)
+file(MAKE_DIRECTORY ${content}/META-INF/versions/9)
+file(COPY_FILE ${MODULE_INFO} ${content}/META-INF/versions/9/module-info.class)
 # Every jar of the artifact carries the licence and the notice.
 include(${CMAKE_CURRENT_LIST_DIR}/jar-legal.cmake)
 bridge_jar_legal(${content})
@@ -101,6 +103,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/reproducible-jar.cmake)
 
 # Any doclint warning fails; no time stamps; the pages' words in English.
 file(GLOB_RECURSE sources ${SOURCES}/*.java)
+# The pages are Java 8's, which knows no module descriptor.
+list(FILTER sources EXCLUDE REGEX "/module-info\\.java$")
 list(SORT sources)
 set(pages ${STAGE}/javadoc)
 execute_process(COMMAND ${JAVADOC} -J-Duser.language=en -J-Duser.country=US -d ${pages} --release 8

@@ -7,7 +7,7 @@ import io.bridges.loading.BridgeLibrary;
  *
  * <p>Loading this class loads the native library {@code Pallomet} ("Pallomet.dll", a 32-bit Windows
  * DLL): from the file or folder that the system property {@code pallomet.library.path} names when it
- * is set, else from the jar's own copy, else from {@code java.library.path} (see {@link
+ * is set, else from the jar's own copy, or with extraction off from {@code java.library.path} (see {@link
  * BridgeLibrary}, which also tells whether the library loads here without this class failing).
  * Every method is one spooler request: it throws nothing of its own and reports failure only
  * through its failure value, given with each method. A printer handle comes from {@link

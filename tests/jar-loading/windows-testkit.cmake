@@ -21,8 +21,8 @@ add_custom_target(as-windows-libraries DEPENDS ${copies})
 set(win64_testkit_jar ${CMAKE_CURRENT_BINARY_DIR}/bridges-testkit-as-win64.jar)
 get_target_property(testkit_classes testkit-classes JAR_FILE)
 bridge_native_jar(testkit-as-win64-jar OUTPUT ${win64_testkit_jar} PLATFORM win32-x86-64 CLASSES ${testkit_classes}
-  LIBRARIES ${copies} LOAD_FIRST win32standin.dll REMOVE_RPATH
-  DEPENDS as-windows-libraries testkit-classes)
+  MODULE_INFO ${BRIDGE_TESTKIT_MODULE_INFO} LIBRARIES ${copies} LOAD_FIRST win32standin.dll REMOVE_RPATH
+  DEPENDS as-windows-libraries testkit-classes testkit-module-info)
 
 add_jar(windows-testkit-probe SOURCES probe/WindowsTestKitProbe.java INCLUDE_JARS bridges testkit-classes
   OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR})

@@ -1,6 +1,7 @@
 import java.io.DataInputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.lang.module.ModuleDescriptor;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Paths;
@@ -11,18 +12,22 @@ import java.util.Arrays;
 import java.util.Enumeration;
 import java.util.HexFormat;
 import java.util.List;
+import java.util.Set;
+import java.util.TreeSet;
 import java.util.jar.Attributes;
 import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
 
 /**
- * Checks the jar that ships: every class file loads in a Java 8 JVM (major version 52), the
- * manifest names the module and the version, the DLLs in it are those of the release folder, and
+ * Checks the jar that ships: every class file loads in a Java 8 JVM (major version 52), but the
+ * module descriptor io.bridges of the multi-release jar, which exports the three packages; the
+ * manifest names the version, the DLLs in it are those of the release folder, and
  * its natives.list names exactly those, each with its own size and SHA-256.
  * Run as: java CheckReleaseJar.java JAR VERSION DLL...
  */
 public class CheckReleaseJar {
   static final int JAVA_8 = 52;
+  static final String MODULE_INFO = "META-INF/versions/9/module-info.class";
 
   static String sha256(byte[] bytes) {
     try {
@@ -40,6 +45,8 @@ public class CheckReleaseJar {
         JarEntry entry = entries.nextElement();
         if (!entry.getName().endsWith(".class")) continue;
         classes++;
+        // The module descriptor alone is for Java 9 and later, where only they look for it.
+        if (entry.getName().equals(MODULE_INFO)) continue;
         try (DataInputStream in = new DataInputStream(jar.getInputStream(entry))) {
           int magic = in.readInt();
           in.readUnsignedShort();
@@ -52,9 +59,21 @@ public class CheckReleaseJar {
       for (String name : List.of("pallomet/Pallomet.class", "korrin/Korrin.class", "io/bridges/loading/BridgeLoader.class")) {
         if (jar.getEntry(name) == null) faults.add("no " + name);
       }
+      JarEntry descriptor = jar.getJarEntry(MODULE_INFO);
+      if (descriptor == null) {
+        faults.add("no " + MODULE_INFO);
+      } else {
+        try (InputStream in = jar.getInputStream(descriptor)) {
+          ModuleDescriptor module = ModuleDescriptor.read(in);
+          if (!module.name().equals("io.bridges")) faults.add("the module is " + module.name() + ", not io.bridges");
+          Set<String> exported = new TreeSet<>();
+          for (ModuleDescriptor.Exports exports : module.exports()) exported.add(exports.source());
+          if (!exported.equals(Set.of("io.bridges.loading", "korrin", "pallomet"))) faults.add("the module exports " + exported);
+        }
+      }
       Attributes manifest = jar.getManifest().getMainAttributes();
       String[][] expected = {
-        {"Automatic-Module-Name", "io.bridges"},
+        {"Multi-Release", "true"},
         {"Implementation-Title", "bridges"},
         {"Implementation-Version", args[1]},
       };

@@ -6,6 +6,7 @@ import java.net.URLClassLoader;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Paths;
+import java.security.MessageDigest;
 import java.util.LinkedHashSet;
 import java.util.Set;
 import korrin.Korrin;
@@ -20,6 +21,8 @@ import pallomet.Pallomet;
  * loader answers before either class is loaded. With -Dprobe.secondLoader=JAR it then loads Korrin
  * again through a class loader of its own over that jar. With -Dprobe.twice=true it first loads Korrin
  * twice, printing "error first|same|another N" for each error, N being its suppressed causes. With
+ * -Dprobe.digests=true it prints "digest SHA-256 PATH" for each library, of the bytes that the first
+ * mapping of its file holds, read through /proc/self/map_files. With
  * -Dprobe.hold=true it prints "holding" at the end and waits for its input to end. With
  * -Dprobe.interrupted=true it loads both on a thread whose interrupt flag is set, and prints
  * "interrupted true|false" for the flag afterwards. With -Dprobe.deleteBetween=FOLDER it deletes that
@@ -64,6 +67,18 @@ public final class LoadingProbe {
       }
     }
     for (String path : mapped) System.out.println("mapped " + path);
+    if (Boolean.getBoolean("probe.digests")) {
+      // The bytes actually mapped, whatever has since become of the file's name.
+      for (String line : Files.readAllLines(Paths.get("/proc/self/maps"), StandardCharsets.UTF_8)) {
+        int path = line.indexOf('/');
+        if (path < 0 || !mapped.contains(line.substring(path))) continue;
+        byte[] bytes = Files.readAllBytes(Paths.get("/proc/self/map_files", line.substring(0, line.indexOf(' '))));
+        mapped.remove(line.substring(path));
+        StringBuilder hex = new StringBuilder();
+        for (byte b : MessageDigest.getInstance("SHA-256").digest(bytes)) hex.append(String.format("%02x", b));
+        System.out.println("digest " + hex + " " + line.substring(path));
+      }
+    }
     for (BridgeLibrary library : BridgeLibrary.values()) {
       System.out.println("loaded " + library + " " + library.file() + " " + library.version());
     }

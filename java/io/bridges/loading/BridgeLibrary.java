@@ -18,10 +18,14 @@ import java.nio.file.Path;
  *       value is an error;
  *   <li>the jar's own copy, under {@code META-INF/native/win32-x86/}, extracted into a per-user cache
  *       folder and loaded from there, unless {@code bridges.extract} is {@code false};
- *   <li>the folders of {@code java.library.path}, in order: only where the jar carries no copy
- *       for this JVM, or with extraction turned off. After a failed extraction
- *       nothing else is tried, and the error says why it failed.
+ *   <li>with extraction turned off, the absolute folders of {@code java.library.path}, in order;
+ *       never its relative ones, such as the working folder.
  * </ol>
+ *
+ * <p>Nothing else is tried: a JVM that the jar cannot serve, a jar without the libraries and a
+ * failed extraction each end in the error. The jar's copies are read from where the bridges'
+ * classes came from, and from nowhere else: the jar file, a {@code jar:} URL (nested ones too), a
+ * class folder or a module of a run-time image, through the URL of the loader's own class file.
  *
  * <p>The cache folder is the one that the system property {@code bridges.cache.dir} names (a
  * relative name is taken from the working folder the JVM started in), or else {@code
@@ -31,10 +35,10 @@ import java.nio.file.Path;
  * gives for it: one copy per version and user, reused by every later start while its bytes are
  * still the jar's. A copy is written under a
  * temporary name, read back and moved into place in one step under the folder's lock, so that JVMs
- * may start at once; a damaged copy that cannot be replaced, as on Windows while another process
- * has it loaded, or whose folder's lock another process holds for more than a few seconds ({@code
- * bridges.lock.wait}), gets its replacement in a folder of its own beside it, {@code <hash>-2} and
- * on up to {@code <hash>-8}. Java 8 to 16 hand a library's path to Windows in the ANSI code page:
+ * may start at once. A copy once placed is never rewritten, replaced or removed while its version
+ * can start: a folder that holds other bytes under the copy's name, or whose lock another process
+ * holds for more than a few seconds ({@code bridges.lock.wait}), is left as it is, and the copy goes
+ * to a folder of its own beside it, {@code <hash>-2} and on up to {@code <hash>-8}. Java 8 to 16 hand a library's path to Windows in the ANSI code page:
  * where the JVM's {@code sun.jnu.encoding} cannot encode the usual folder, the cache is {@code
  * %ProgramData%\io.bridges-<user>} instead; where that cannot serve either, the error says so and
  * names {@code bridges.cache.dir}.
@@ -46,8 +50,8 @@ import java.nio.file.Path;
  * {@code /tmp}, or a folder such as {@code C:\} on Windows). The user is whoever owns a file that
  * the start makes, so an elevated administrator's cache may belong to Administrators. The
  * folders that the loader makes in the cache are the user's alone, and it refuses them when they
- * belong to someone else or when others may write to them; a copy that is a link is replaced by a
- * copy of the loader's own, never loaded through. A start that fails removes the folders it made.
+ * belong to someone else or when others may write to them; a link in a copy's place is never
+ * loaded through. A start that fails removes the folders it made.
  *
  * <p>A start that loads a copy also removes the copies of older versions that no start has used
  * for 30 days: only in version folders that carry the loader's marker, {@code .bridges-copies},
@@ -81,8 +85,7 @@ import java.nio.file.Path;
  * 32-bit Windows JVM it starts by saying so. Loading the class again then throws {@link
  * NoClassDefFoundError}; {@link #available()} answers without either.
  *
- * <p>The loader reads the libraries from its own jar only, never from elsewhere on the class path;
- * with the test kit on the class path, {@link TestBuilds} says when the test kit's builds load
+ * <p>With the test kit on the class path, {@link TestBuilds} says when the test kit's builds load
  * instead.
  *
  * <p>Under a security manager the loader's file work runs with the jar's own permissions, not the
@@ -116,6 +119,11 @@ public enum BridgeLibrary {
   BridgeLibrary(String library, String pathProperty) {
     this.library = library;
     this.pathProperty = pathProperty;
+  }
+
+  /** The system property that may name the library's file or folder. */
+  String pathProperty() {
+    return pathProperty;
   }
 
   /**

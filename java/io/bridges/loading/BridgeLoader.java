@@ -99,19 +99,21 @@ final class BridgeLoader {
     String file = platform == null ? System.mapLibraryName(library) : fileName(platform, library);
     Attempts tried = new Attempts(library, Boolean.parseBoolean(System.getProperty(DEBUG_PROPERTY)) ? System.err : null);
     String named = pathProperty == null ? null : System.getProperty(pathProperty);
+    String extract = System.getProperty(EXTRACT_PROPERTY);
     File loaded;
     if (named != null) {
       loaded = loadNamed(named, pathProperty, file, platform, tried);
+    } else if (extract != null && !extract.equals("true")) {
+      // The one way to java.library.path: the user turned extraction off, as an installer's setup does.
+      tried.add((testKit == null ? "the jar's copy" : "the test kit's copy") + ": not extracted, since "
+          + EXTRACT_PROPERTY + "=" + extract);
+      loaded = loadFromLibraryPath(file, platform, tried);
     } else {
       loaded = loadJarCopy(platform, file, testKit, tried);
-      // Only where no copy is offered: after a failed extraction the error says why it failed. The
-      // test kit's jar, where it lists libraries for this JVM, is the only place of its builds.
-      if (loaded == null && tried.libraryPath && (testKit == null || !tried.listed)) {
-        loaded = loadFromLibraryPath(file, platform, tried);
-      }
     }
     if (loaded != null) {
-      if (bridge) TestBuilds.loaded(library, testKit != null);
+      // Only a copy from the test kit's own jar is its build; a file that a property names is not.
+      if (bridge) TestBuilds.loaded(library, testKit != null && named == null && tried.fromJar);
       tried.loaded(loaded);
       return loaded;
     }
@@ -127,8 +129,10 @@ final class BridgeLoader {
     tried.appendTo(text);
     if (named != null) {
       text.append("\nNothing else is tried while ").append(pathProperty).append(" is set.");
-    } else if (served && pathProperty != null) {
-      text.append("\nSetting ").append(pathProperty).append(" to the library's file loads that file instead.");
+    } else if (pathProperty != null && WINDOWS_X86.equals(platform)) {
+      text.append("\nWhere an installer placed the DLLs, set ").append(pathProperty)
+          .append(" to the library's file or its folder, or set ").append(EXTRACT_PROPERTY)
+          .append("=false to search the absolute folders of java.library.path.");
     }
     if (note != null && served) text.append('\n').append(note);
     UnsatisfiedLinkError error = new UnsatisfiedLinkError(text.toString());
@@ -143,11 +147,10 @@ final class BridgeLoader {
     private final List<String> causes = new ArrayList<String>();
     // What each place threw, kept for the one error.
     final List<Throwable> exceptions = new ArrayList<Throwable>();
-    // Whether java.library.path may serve: the jar offers no copy, or extraction is off.
-    boolean libraryPath;
-    /** Whether the jar lists libraries for this JVM's platform, and whether this one among them. */
-    boolean listed;
+    /** Whether the jar lists this library for this JVM's platform. */
     boolean served;
+    /** Whether the file loaded is a copy from the jar. */
+    boolean fromJar;
 
     Attempts(String library, PrintStream debug) {
       this.library = library;
@@ -203,8 +206,11 @@ final class BridgeLoader {
    */
   static String platformNote(String osName, String osArch, String javaHome) {
     if (WINDOWS_X86.equals(platform(osName, osArch))) return null;
-    return "The bridges need a 32-bit Windows JVM; this JVM is os.name=" + osName + ", os.arch=" + osArch
+    String note = "The bridges need a 32-bit Windows JVM; this JVM is os.name=" + osName + ", os.arch=" + osArch
         + ", java.home=" + javaHome + ".";
+    // The test kit carries builds for the other platforms that a jar can name.
+    return platform(osName, osArch) == null ? note
+        : note + " For tests, the test kit (io.bridges:bridges-testkit) serves this JVM.";
   }
 
   private static String fileName(String platform, String library) {
@@ -241,41 +247,32 @@ final class BridgeLoader {
    */
   private static File loadJarCopy(String platform, String file, Class<?> testKit, Attempts tried) {
     String copyOf = testKit == null ? "the jar's copy" : "the test kit's copy";
-    tried.libraryPath = true;
     if (platform == null) {
       tried.add(copyOf + ": no jar can carry one for this JVM's platform");
       return null;
     }
     String resource = NativeJar.folder(platform) + file;
-    String extract = System.getProperty(EXTRACT_PROPERTY);
-    if (extract != null && !extract.equals("true")) {
-      tried.add(copyOf + " " + resource + ": not extracted, since " + EXTRACT_PROPERTY + "=" + extract);
-      return null;
-    }
     NativeJar jar;
     try {
       jar = NativeJar.open(testKit == null ? BridgeLoader.class : testKit, platform);
     } catch (IOException | RuntimeException e) {
-      tried.listed = true;
-      tried.libraryPath = false;
       tried.add(copyOf + " " + resource + ": " + describe(e), e);
       return null;
     }
     if (jar == null) {
-      tried.add(copyOf + ": " + (testKit == null ? "the bridges jar" : "the test kit's jar") + " carries none for " + platform);
+      tried.add(copyOf + ": " + (testKit == null ? "the bridges jar " : "the test kit's jar ") + NativeJar.originOf(
+          testKit == null ? BridgeLoader.class : testKit) + " carries none for " + platform);
       return null;
     }
-    tried.listed = true;
     File copy;
     try {
       NativeJar.Library listed = jar.library(file);
       if (listed == null) {
         tried.add(copyOf + " " + resource + ": there is none, since " + NativeJar.folder(platform) + NativeJar.LIST
-            + " of " + jar.jar() + " does not list " + file);
+            + " of " + jar.origin() + " does not list " + file);
         return null;
       }
       tried.served = true;
-      tried.libraryPath = false;
       String version = TestBuilds.versionFolder(NativeJar.version(), testKit != null);
       String first = loadFirst(jar, listed, version, new HashSet<String>(), tried);
       if (first != null) {
@@ -290,7 +287,10 @@ final class BridgeLoader {
       close(jar);
     }
     File loaded = load(copy, copyOf + " " + resource + ", extracted to " + copy, platform, tried);
-    if (loaded != null) afterLoading(loaded);
+    if (loaded != null) {
+      tried.fromJar = true;
+      afterLoading(loaded);
+    }
     return loaded;
   }
 
@@ -336,15 +336,23 @@ final class BridgeLoader {
     }
   }
 
-  /** Loads the library's file from the first folder of java.library.path that has one that loads. */
+  /**
+   * Loads the library's file from the first absolute folder of java.library.path that has one that
+   * loads. A relative entry, such as the "." that Windows JVMs add, names whatever folder the
+   * application was started in, so it is never searched.
+   */
   private static File loadFromLibraryPath(String file, String platform, Attempts tried) {
     String value = System.getProperty("java.library.path", "");
     boolean found = false;
+    boolean skipped = false;
     for (String folder : value.split(Pattern.quote(File.pathSeparator))) {
       if (folder.isEmpty()) continue;
       Path candidate;
       try {
-        candidate = Paths.get(folder).resolve(file).toAbsolutePath();
+        Path path = Paths.get(folder);
+        skipped |= !path.isAbsolute();
+        if (!path.isAbsolute()) continue;
+        candidate = path.resolve(file);
       } catch (InvalidPathException e) {
         continue;
       }
@@ -353,7 +361,8 @@ final class BridgeLoader {
       File loaded = load(candidate.toFile(), "the file in java.library.path " + candidate, platform, tried);
       if (loaded != null) return loaded;
     }
-    tried.add("the folders of java.library.path=" + value + ": " + (found ? "no other " : "no ") + file + " in them");
+    tried.add("the absolute folders of java.library.path=" + value + ": " + (found ? "no other " : "no ") + file
+        + " in them" + (skipped ? "; its relative folders are never searched" : ""));
     return null;
   }
 

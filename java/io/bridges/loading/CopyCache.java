@@ -10,11 +10,11 @@ import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
 import java.nio.channels.OverlappingFileLockException;
 import java.nio.file.AccessDeniedException;
+import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
-import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.util.ArrayList;
@@ -25,11 +25,13 @@ import java.util.List;
  * The per-user cache of extracted library copies, as {@link BridgeLoader} describes it.
  *
  * <p>A copy lives at {@code <cache>/<version>/<copy folder>/<file>}, where the copy folder is the
- * start of the SHA-256 that the jar's natives.list gives for it, or that followed by {@code -2} up to {@code -8} for replacements of a
- * damaged copy that could not be moved aside, or whose folder another process holds. Each copy
- * folder has a {@code .lock} file; a JVM holds the file lock on it while it checks and places the
- * copy in that folder, and waits for it only a few seconds. A copy is only ever placed whole, by one
- * move, so a JVM that finds the jar's bytes in a copy may load it without that lock.
+ * start of the SHA-256 that the jar's natives.list gives for it, or that followed by {@code -2} up
+ * to {@code -8} where an earlier folder holds other bytes under that name, or another process holds
+ * its lock. Each copy folder has a {@code .lock} file; a JVM holds the file lock on it while it
+ * places the copy in that folder, and waits for it only a few seconds. A copy is placed whole, by
+ * one move that replaces nothing, and is never rewritten, replaced or removed while its version can
+ * start: so a JVM that finds the jar's bytes in a copy loads those bytes, whatever other starts do,
+ * and may load it without the lock.
  */
 final class CopyCache {
   static final String LOCK = ".lock";
@@ -40,21 +42,22 @@ final class CopyCache {
   private static final int HASH_DIGITS = 16;
   private static final LinkOption NO_LINKS = LinkOption.NOFOLLOW_LINKS;
   private static final long DEFAULT_WAIT_MS = 5000;
-  // A file that another JVM reads for its check, or a virus scanner scans, is held only briefly.
+  // A part that a virus scanner scans is held only briefly.
   static final int MOVE_TRIES = 6;
   private static final long MOVE_PAUSE_MS = 20;
 
   private CopyCache() {}
 
-  /** How a part is moved over the copy; a test holds the copy through it. */
+  /** How a part is moved to the copy's name; a test holds the part through it. */
   interface Mover {
     void move(Path part, Path copy) throws IOException;
   }
 
-  private static final Mover ATOMIC = new Mover() {
+  // Without REPLACE_EXISTING: a name that another start filled meanwhile stays as it is.
+  private static final Mover PLACE = new Mover() {
     @Override
     public void move(Path part, Path copy) throws IOException {
-      Files.move(part, copy, StandardCopyOption.ATOMIC_MOVE);
+      Files.move(part, copy);
     }
   };
 
@@ -96,7 +99,10 @@ final class CopyCache {
     return i == 1 ? hash : hash + "-" + i;
   }
 
-  /** The copy that a folder already holds with the jar's bytes, taking no lock; null when none does. */
+  /**
+   * The copy that a folder already holds with the jar's bytes, taking no lock; null when the first
+   * folder without a copy comes first.
+   */
   private static File find(CachePlace place, Path version, String hash, String file, byte[] content) throws IOException {
     for (int i = 1; i <= FOLDERS; i++) {
       Path folder = version.resolve(folderName(hash, i));
@@ -105,7 +111,7 @@ final class CopyCache {
       Path copy = folder.resolve(file);
       BasicFileAttributes attributes = attributes(copy);
       if (attributes == null) return null;
-      // A link, or anything but a file, is no copy: it is replaced like a damaged one.
+      // Other bytes, a link or a folder under the copy's name stay as they are: the next folder serves.
       if (attributes.isRegularFile() && matches(copy, content)) {
         // A start marks the copies it uses, so that no sweep takes them for unused.
         folder.toFile().setLastModified(System.currentTimeMillis());
@@ -115,7 +121,10 @@ final class CopyCache {
     return null;
   }
 
-  /** Places a copy in the first folder whose lock comes within the wait and that takes a good copy. */
+  /**
+   * Places a copy in the first folder that holds nothing under its name and whose lock comes within
+   * the wait; a folder that holds the jar's bytes meanwhile serves as it is.
+   */
   private static File placeNew(CachePlace place, Path version, String hash, String file, byte[] content) throws IOException {
     List<String> failures = new ArrayList<String>();
     IOException last = null;
@@ -125,16 +134,20 @@ final class CopyCache {
       try {
         File copy = placeLocked(folder, content, file);
         if (copy != null) return copy;
-        failures.add("the lock " + folder.resolve(LOCK) + " is held by another process");
       } catch (IOException e) {
         last = e;
         failures.add(BridgeLoader.describe(e));
+        continue;
       } finally {
         if (madeHere) removeLock(folder, file);
       }
+      failures.add(Files.exists(folder.resolve(file), NO_LINKS)
+          ? folder.resolve(file) + " holds other bytes than the jar's"
+          : "the lock " + folder.resolve(LOCK) + " is held by another process");
     }
     IOException failure = new IOException("no copy folder of " + version.resolve(hash) + " could take a good copy of "
-        + file + "; the last failed: " + failures.get(failures.size() - 1));
+        + file + "; the last failed: " + failures.get(failures.size() - 1) + ". Copies are never replaced while a"
+        + " JVM may load them: once no JVM of this version runs, delete " + version + ", and start again");
     if (last != null) failure.initCause(last);
     throw failure;
   }
@@ -150,9 +163,10 @@ final class CopyCache {
   }
 
   /**
-   * Under the folder's lock: the copy there if it matches, or else a new one.
+   * Under the folder's lock: the copy there if it matches, or else a new one where there is none.
    *
-   * @return the copy, or null when another process held the lock for the whole wait
+   * @return the copy, or null when the folder holds something else under the copy's name, or when
+   *     another process held the lock for the whole wait
    */
   private static File placeLocked(Path folder, byte[] content, String file) throws IOException {
     Path copy = folder.resolve(file);
@@ -163,7 +177,7 @@ final class CopyCache {
       try {
         // Another JVM may have placed it while this one waited.
         BasicFileAttributes attributes = attributes(copy);
-        if (attributes != null && attributes.isRegularFile() && matches(copy, content)) return copy.toFile();
+        if (attributes != null) return attributes.isRegularFile() && matches(copy, content) ? copy.toFile() : null;
         Path part = folder.resolve(file + PART);
         try {
           OutputStream out = Files.newOutputStream(part, StandardOpenOption.CREATE, StandardOpenOption.TRUNCATE_EXISTING,
@@ -174,7 +188,7 @@ final class CopyCache {
             out.close();
           }
           if (!matches(part, content)) throw new IOException(part + " reads back other than written");
-          move(ATOMIC, part, copy, content);
+          move(PLACE, part, copy, content);
           return copy.toFile();
         } finally {
           try {
@@ -240,13 +254,16 @@ final class CopyCache {
     return DEFAULT_WAIT_MS;
   }
 
-  /** Moves the part over the copy, trying again a few times while the copy is held. */
+  /** Moves the part to the copy's name, trying again a few times while the part is held. */
   static void move(Mover mover, Path part, Path copy, byte[] content) throws IOException {
     for (int attempt = 1; ; attempt++) {
       try {
         mover.move(part, copy);
         if (matches(copy, content)) return;
         throw new IOException(copy + " changed after it was placed");
+      } catch (FileAlreadyExistsException e) {
+        // Filled by someone who took no lock: theirs stays, and the next folder serves.
+        throw e;
       } catch (AccessDeniedException e) {
         // Held open by another process, on Windows: it may let go in a moment.
         if (attempt == MOVE_TRIES) throw e;

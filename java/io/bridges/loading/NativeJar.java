@@ -3,14 +3,18 @@ package io.bridges.loading;
 import java.io.ByteArrayOutputStream;
 import java.io.Closeable;
 import java.io.File;
+import java.io.FileNotFoundException;
 import java.io.IOException;
 import java.io.InputStream;
-import java.net.MalformedURLException;
+import java.net.JarURLConnection;
 import java.net.URISyntaxException;
 import java.net.URL;
+import java.net.URLConnection;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.NoSuchFileException;
 import java.security.CodeSource;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Collections;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -19,18 +23,24 @@ import java.util.zip.ZipEntry;
 import java.util.zip.ZipFile;
 
 /**
- * The native libraries of one platform folder {@code META-INF/native/<platform>/} of one jar, as
- * the build lists them in that folder's {@code natives.list}: each library's file name, size,
- * SHA-256 and the libraries of the folder that load before it.
+ * The native libraries of one platform folder {@code META-INF/native/<platform>/} where a given
+ * class came from, as the build lists them in that folder's {@code natives.list}: each library's
+ * file name, size, SHA-256 and the libraries of the folder that load before it.
  *
- * <p>It reads the jar that holds a given class, and nothing else: never a resource found on the
- * class path, where any jar could offer one. Every name in the list is checked before any is used:
- * a plain file name, an entry of the same folder, with what loads before it listed earlier.
+ * <p>It reads only where the class came from, and nothing else: never a resource found on the
+ * class path, where any jar could offer one. A jar file on the class path is read as a zip file;
+ * anything else (a {@code jar:} URL, nested or not, a class folder, a module of a run-time image)
+ * through the URL of the class's own class file, with that URL's own handler, so that what the
+ * class loader can read, the loader can read too. Every name in the list is checked before any is
+ * used: a plain file name, an entry of the same folder, with what loads before it listed earlier.
  */
 final class NativeJar implements Closeable {
   static final String LIST = "natives.list";
   private static final String HEX = "0123456789abcdef";
   private static final String VERSION = "io/bridges/loading/version";
+  // The schemes whose handlers read what the class loader reads: jar files, jar: URLs (nested in
+  // another jar too), class folders and run-time images.
+  private static final List<String> SCHEMES = Arrays.asList("jar", "file", "jrt");
   private static String version;
 
   /** A library that the list names. */
@@ -50,16 +60,18 @@ final class NativeJar implements Closeable {
     }
   }
 
-  private final File jar;
+  // One of the two: the jar file read as a zip file, or the root of the class's origin as a URL.
   private final ZipFile zip;
+  private final URL root;
+  private final String origin;
   private final String folder;
-  private final Map<String, Library> libraries;
+  private Map<String, Library> libraries;
 
-  private NativeJar(File jar, ZipFile zip, String folder, Map<String, Library> libraries) {
-    this.jar = jar;
+  private NativeJar(ZipFile zip, URL root, String origin, String folder) {
     this.zip = zip;
+    this.root = root;
+    this.origin = origin;
     this.folder = folder;
-    this.libraries = libraries;
   }
 
   static String folder(String platform) {
@@ -67,96 +79,121 @@ final class NativeJar implements Closeable {
   }
 
   /**
-   * The platform folder of the jar that holds a class.
+   * The platform folder where a class came from.
    *
-   * @return the folder's libraries, or null when the class is in no jar file or the jar lists no
-   *     libraries for the platform
-   * @throws IOException when the jar cannot be read or its list is not as the build writes it; the
-   *     message names the offending entry
+   * @return the folder's libraries, or null when that place lists no libraries for the platform
+   * @throws IOException when that place cannot be read, is of a kind that the loader does not read
+   *     from, or its list is not as the build writes it; the message names the offending entry
    */
   static NativeJar open(Class<?> holder, String platform) throws IOException {
-    File jar = jarOf(holder);
-    if (jar == null) return null;
-    ZipFile zip = new ZipFile(jar);
+    NativeJar jar = of(holder, folder(platform));
     boolean kept = false;
     try {
-      String folder = folder(platform);
-      ZipEntry entry = zip.getEntry(folder + LIST);
-      if (entry == null) return null;
-      String where = folder + LIST + " of " + jar;
-      Map<String, Library> libraries = parse(where, new String(read(zip, entry), StandardCharsets.UTF_8));
-      for (String name : libraries.keySet()) {
-        ZipEntry library = zip.getEntry(folder + name);
-        if (library == null || library.isDirectory()) {
-          throw new IOException(where + " lists " + name + ", which is not a file of " + folder + " in that jar");
+      byte[] list = jar.entry(jar.folder + LIST);
+      if (list == null) return null;
+      String where = jar.folder + LIST + " of " + jar.origin;
+      jar.libraries = parse(where, new String(list, StandardCharsets.UTF_8));
+      if (jar.zip != null) {
+        for (String name : jar.libraries.keySet()) {
+          ZipEntry library = jar.zip.getEntry(jar.folder + name);
+          if (library == null || library.isDirectory()) {
+            throw new IOException(where + " lists " + name + ", which is not a file of " + jar.folder + " in that jar");
+          }
         }
       }
       kept = true;
-      return new NativeJar(jar, zip, folder, libraries);
+      return jar;
     } finally {
-      if (!kept) zip.close();
+      if (!kept) jar.close();
     }
   }
 
-  /** The jar file that holds the class, or null when it comes from anything else. */
-  static File jarOf(Class<?> holder) {
+  /** Where a class came from, opened for reading. */
+  private static NativeJar of(Class<?> holder, String folder) throws IOException {
+    URL location = codeSource(holder);
+    if (location != null && "file".equals(location.getProtocol())) {
+      File file = file(location);
+      if (file != null && file.isFile()) return new NativeJar(new ZipFile(file), null, file.toString(), folder);
+    }
+    String name = holder.getName();
+    URL classFile = holder.getResource(name.substring(name.lastIndexOf('.') + 1) + ".class");
+    if (classFile == null) {
+      throw new IOException("the class loader of " + name + " shows no URL for its class file, so the loader cannot"
+          + " read the natives beside it");
+    }
+    String scheme = classFile.getProtocol();
+    if (!SCHEMES.contains(scheme)) {
+      throw new IOException(name + " came from " + classFile + ", and the loader reads natives only from jar:, file:"
+          + " and jrt: URLs, not from " + scheme + ": URLs");
+    }
+    // Up from the class file to the root of its jar, folder or module, by the URL's own handler.
+    StringBuilder up = new StringBuilder();
+    for (int i = name.indexOf('.'); i >= 0; i = name.indexOf('.', i + 1)) up.append("../");
+    URL root = new URL(classFile, up.length() == 0 ? "./" : up.toString());
+    // Only where the class loader says the class came from: never another entry of the class path.
+    if (location != null && !classFile.toExternalForm().startsWith(location.toExternalForm())) {
+      throw new IOException(name + " came from " + location + ", but its class loader shows its class file at "
+          + classFile + ", so the loader cannot tell where the natives beside it are");
+    }
+    return new NativeJar(null, root, root.toExternalForm(), folder);
+  }
+
+  /** Where the class loader says that a class came from, or null when it does not say or may not be asked. */
+  private static URL codeSource(Class<?> holder) {
     try {
-      URL location;
-      try {
-        CodeSource source = holder.getProtectionDomain().getCodeSource();
-        location = source == null ? null : source.getLocation();
-      } catch (SecurityException e) {
-        // A security manager that grants the jar no look at its code source: the class file's own
-        // URL, where the class loader found the class. Not first: that search costs Java 8 the
-        // loading of its whole boot class path as jar files.
-        location = jarOfClassFile(holder);
-      }
-      if (location == null || !"file".equals(location.getProtocol())) return null;
-      File jar = new File(location.toURI());
-      return jar.isFile() ? jar : null;
-    } catch (MalformedURLException | URISyntaxException | IllegalArgumentException e) {
+      CodeSource source = holder.getProtectionDomain().getCodeSource();
+      return source == null ? null : source.getLocation();
+    } catch (SecurityException e) {
+      // A security manager that grants the jar no look at its code source: its class file's URL serves.
       return null;
     }
   }
 
-  private static URL jarOfClassFile(Class<?> holder) throws MalformedURLException {
-    String name = holder.getName();
-    URL url = holder.getResource(name.substring(name.lastIndexOf('.') + 1) + ".class");
-    if (url == null || !"jar".equals(url.getProtocol())) return null;
-    String jarPath = url.getFile();
-    String entry = "!/" + name.replace('.', '/') + ".class";
-    return jarPath.endsWith(entry) ? new URL(jarPath.substring(0, jarPath.length() - entry.length())) : null;
+  private static File file(URL location) {
+    try {
+      return new File(location.toURI());
+    } catch (URISyntaxException | IllegalArgumentException e) {
+      return null;
+    }
   }
 
-  /** Whether two classes come from one and the same jar file. */
-  static boolean sameJar(Class<?> a, Class<?> b) {
-    File one = jarOf(a);
-    return one != null && one.equals(jarOf(b));
+  /** Where a class came from, for comparing two classes' origins; null when it cannot be read. */
+  static String originOf(Class<?> holder) {
+    try {
+      NativeJar jar = of(holder, "");
+      jar.close();
+      return jar.origin;
+    } catch (IOException | RuntimeException e) {
+      return null;
+    }
+  }
+
+  /** Whether two classes come from one and the same jar, folder or module. */
+  static boolean sameOrigin(Class<?> a, Class<?> b) {
+    String one = originOf(a);
+    return one != null && one.equals(originOf(b));
   }
 
   /**
    * The bridges' version, which the build puts beside this class in its jar; {@code unversioned}
-   * where the classes come from no jar or the jar has none. Read once, from this class's own jar.
+   * where the classes come from a place that has none. Read once, from where this class came from.
    */
   static synchronized String version() {
     if (version != null) return version;
     String found = null;
-    File jar = jarOf(NativeJar.class);
-    if (jar != null) {
-      try (ZipFile zip = new ZipFile(jar)) {
-        ZipEntry entry = zip.getEntry(VERSION);
-        if (entry != null) found = new String(read(zip, entry), StandardCharsets.UTF_8).trim();
-      } catch (IOException e) {
-        // Named as a jar without a version is: its copies still go to a folder of their own.
-      }
+    try (NativeJar jar = of(NativeJar.class, "")) {
+      byte[] entry = jar.entry(VERSION);
+      if (entry != null) found = new String(entry, StandardCharsets.UTF_8).trim();
+    } catch (IOException | RuntimeException e) {
+      // Named as a jar without a version is: its copies still go to a folder of their own.
     }
     version = found == null || !plain(found) ? "unversioned" : found;
     return version;
   }
 
-  /** The jar, for messages. */
-  File jar() {
-    return jar;
+  /** Where the libraries come from, for messages: the jar file, or the URL of the class's origin. */
+  String origin() {
+    return origin;
   }
 
   /** The library of that file name, or null when the list names none. */
@@ -164,25 +201,57 @@ final class NativeJar implements Closeable {
     return libraries.get(file);
   }
 
-  /** The library's bytes, as the jar holds them. */
+  /** The library's bytes, as the jar holds them: exactly as many as the list gives. */
   byte[] read(Library library) throws IOException {
-    ZipEntry entry = zip.getEntry(folder + library.file);
-    if (entry == null) throw new IOException(folder + library.file + " is gone from " + jar);
-    return read(zip, entry);
+    byte[] content = entry(folder + library.file);
+    if (content == null) throw new IOException(folder + library.file + " is gone from " + origin);
+    if (content.length != library.size) {
+      throw new IOException(folder + library.file + " of " + origin + " has " + content.length + " bytes, but "
+          + folder + LIST + " gives " + library.size);
+    }
+    return content;
   }
 
   @Override
   public void close() throws IOException {
-    zip.close();
+    if (zip != null) zip.close();
   }
 
-  private static byte[] read(ZipFile zip, ZipEntry entry) throws IOException {
-    try (InputStream in = zip.getInputStream(entry)) {
-      ByteArrayOutputStream out = new ByteArrayOutputStream(entry.getSize() > 0 ? (int) entry.getSize() : 8192);
-      byte[] buffer = new byte[8192];
-      for (int n; (n = in.read(buffer)) != -1; ) out.write(buffer, 0, n);
-      return out.toByteArray();
+  /** An entry's bytes, or null when there is none. */
+  private byte[] entry(String name) throws IOException {
+    if (zip != null) {
+      ZipEntry entry = zip.getEntry(name);
+      if (entry == null || entry.isDirectory()) return null;
+      try (InputStream in = zip.getInputStream(entry)) {
+        return readAll(in, entry.getSize());
+      }
     }
+    URLConnection connection = new URL(root, name).openConnection();
+    // A connection of its own, closed with its stream: nothing stays open in a shared cache.
+    connection.setUseCaches(false);
+    InputStream in;
+    try {
+      in = connection.getInputStream();
+    } catch (FileNotFoundException | NoSuchFileException e) {
+      return null;
+    } catch (IOException e) {
+      // A run-time image says "not found" in a plain IOException, and has no other failure to say.
+      if ("jrt".equals(root.getProtocol())) return null;
+      throw e;
+    }
+    try {
+      if (connection instanceof JarURLConnection && ((JarURLConnection) connection).getJarEntry().isDirectory()) return null;
+      return readAll(in, connection.getContentLengthLong());
+    } finally {
+      in.close();
+    }
+  }
+
+  private static byte[] readAll(InputStream in, long size) throws IOException {
+    ByteArrayOutputStream out = new ByteArrayOutputStream(size > 0 && size < Integer.MAX_VALUE ? (int) size : 8192);
+    byte[] buffer = new byte[8192];
+    for (int n; (n = in.read(buffer)) != -1; ) out.write(buffer, 0, n);
+    return out.toByteArray();
   }
 
   /** The list's libraries in its order; refuses any line that the build would not write. */

@@ -21,9 +21,10 @@ import java.util.Map;
  * kit, from the bridges jar alone, so a test kit left on an application's class path changes
  * nothing. A library that loaded before the test builds were chosen stays as it loaded.
  *
- * <p>Where the test kit's jar carries no libraries for the JVM's platform (a build's own class
- * folders, say), they are looked for in {@code java.library.path}, as for a bridges jar without
- * them. Under a security manager the bridges jar also needs {@code FilePermission} to read the test
+ * <p>The test kit's libraries are read from where its classes came from (its jar, a {@code jar:}
+ * URL, a class folder or a module), never from elsewhere; {@code java.library.path} serves them
+ * only with extraction turned off, as it serves the bridges. A bridge library that a per-library
+ * path property names is never the test kit's build. Under a security manager the bridges jar also needs {@code FilePermission} to read the test
  * kit's jar.
  */
 public final class TestBuilds {
@@ -87,6 +88,40 @@ public final class TestBuilds {
   }
 
   /**
+   * The sentence for a per-library path property that is set in this JVM, or null when none is.
+   * Such a property loads the file it names, never the test kit's builds, so a test platform could
+   * script nothing that the bridges reach. TestPlatform.open() refuses with it.
+   *
+   * @return the sentence, naming the property, or null
+   */
+  public static String namedByProperty() {
+    for (BridgeLibrary library : BridgeLibrary.values()) {
+      String property = library.pathProperty();
+      String value = privileged(new Property(property));
+      if (value != null) {
+        return "-D" + property + "=" + value + " is set, so the bridges load the file it names and never the test"
+            + " kit's builds: the test platform would script nothing that they reach. Remove it from the test JVM"
+            + " (look at JAVA_TOOL_OPTIONS and the IDE's run configuration too).";
+      }
+    }
+    return null;
+  }
+
+  /** A system property, read with the jar's own permissions. */
+  private static final class Property implements PrivilegedAction<String> {
+    private final String name;
+
+    Property(String name) {
+      this.name = name;
+    }
+
+    @Override
+    public String run() {
+      return System.getProperty(name);
+    }
+  }
+
+  /**
    * The class whose jar gives the test builds, for a library that loads now; null for the real
    * builds.
    */
@@ -139,8 +174,8 @@ public final class TestBuilds {
         return "the test kit (" + TEST_PLATFORM + ") is not visible to the class loader of the bridges;"
             + " put both jars on one class path";
       }
-      if (anchor != platform && !NativeJar.sameJar(anchor, platform)) {
-        return anchor.getName() + " is not a class of the test kit's jar " + NativeJar.jarOf(platform);
+      if (anchor != platform && !NativeJar.sameOrigin(anchor, platform)) {
+        return anchor.getName() + " is not a class of the test kit's jar " + NativeJar.originOf(platform);
       }
       return null;
     }

@@ -329,16 +329,20 @@ final class Loader {
       Cases.check(!Files.exists(appData(unused)), "something was extracted to " + appData(unused));
     });
     for (Damage damage : l.damages()) {
-      cases.run("a damaged copy is replaced: " + damage.what, () -> {
+      cases.run("a damaged copy stays as it is, and the jar's bytes take the next folder: " + damage.what, () -> {
         Path cache = l.fresh("damaged-" + damage.what.replace(' ', '-'));
         loads(cache, "-Dbridges.cache.dir=" + cache);
         Path copy = l.copy(cache, "Pallomet");
-        Files.write(copy, damage.apply(l.shipped));
+        byte[] damaged = damage.apply(l.shipped);
+        Files.write(copy, damaged);
         List<String> libraries = loads(cache, "-Dbridges.cache.dir=" + cache);
-        l.holdsShipped(cache);
-        loadedFrom(libraries, copy);
+        Path next = copy.getParent().resolveSibling(copy.getParent().getFileName() + "-2").resolve("Pallomet.dll");
+        loadedFrom(libraries, next);
+        Cases.check(Arrays.equals(l.shipped.get("Pallomet"), Files.readAllBytes(next)), next + " differs from the jar's");
+        Cases.check(Arrays.equals(damaged, Files.readAllBytes(copy)), "the damaged copy was rewritten: " + copy);
       });
     }
+    l.packagingCases(cases);
     Path omega = l.fresh("\u03a9mega").resolve("AppData").resolve("Local");
     Files.createDirectories(omega);
     List<Path> placed = new ArrayList<Path>();
@@ -362,6 +366,76 @@ final class Loader {
         deleteTree(chosen);
       }
     });
+  }
+
+  /**
+   * A working folder with a stranger's DLL under each bridge's name, as a download folder may hold
+   * them; the DLL writes the witness file when it runs.
+   */
+  private Path planted(String name) throws IOException {
+    Path folder = fresh(name);
+    byte[] dll = Files.readAllBytes(Paths.get(System.getProperty("win32jvm.planted")));
+    for (String library : LIBRARIES) Files.write(folder.resolve(library + ".dll"), dll);
+    return folder;
+  }
+
+  /** A probe JVM in a planted working folder, its main and arguments given; gives its output once it ended. */
+  private static Jvm plantedProbe(Path local, Path working, List<String> options, String... main) throws IOException {
+    Map<String, String> env = new HashMap<String, String>();
+    env.put("LOCALAPPDATA", local.toString());
+    env.put("BRIDGES_PLANTED_WITNESS", working.resolve("ran.txt").toString());
+    return Jvm.start(env, working, options, main);
+  }
+
+  /**
+   * The jar as applications package it, from a working folder that holds a stranger's DLLs under
+   * the bridges' names: those never run, and the real DLLs load wherever the jar can serve.
+   */
+  private void packagingCases(Cases cases) throws Exception {
+    cases.run("a JVM that the jar cannot serve runs no DLL planted in the working folder", () -> {
+      Path working = planted("planted-unserved");
+      Jvm jvm = plantedProbe(fresh("planted-unserved-local"), working, Arrays.asList("-Dos.arch=amd64"),
+          "winjvm.Main", "load-probe");
+      String out = jvm.finish(120);
+      Cases.check(jvm.exitCode() != 0 && verdict(out).startsWith("refused: java.lang.UnsatisfiedLinkError: The bridges"
+          + " need a 32-bit Windows JVM; this JVM is os.name="), "not refused for the JVM: " + verdict(out));
+      Cases.check(!verdict(out).contains("java.library.path="), "java.library.path was searched: " + verdict(out));
+      Cases.check(!Files.exists(working.resolve("ran.txt")), "the planted DLL ran");
+    });
+    Path unpacked = fresh("unpacked-jar");
+    try (JarFile file = new JarFile(jar)) {
+      for (JarEntry entry : Collections.list(file.entries())) {
+        if (entry.isDirectory()) continue;
+        Path to = unpacked.resolve(entry.getName());
+        Files.createDirectories(to.getParent());
+        Files.write(to, readAll(file.getInputStream(entry)));
+      }
+    }
+    String[][] ways = {{"a jar: URL", "jar:" + new File(jar).toURI() + "!/"}, {"an unpacked class folder", unpacked.toUri().toString()}};
+    for (String[] way : ways) {
+      cases.run("the jar through " + way[0] + " loads the real DLLs, and no DLL planted in the working folder", () -> {
+        Path working = planted("planted-" + way[0].replaceAll("[^a-z]", ""));
+        Path local = fresh("planted-local-" + way[0].replaceAll("[^a-z]", ""));
+        Jvm jvm = plantedProbe(local, working, Collections.<String>emptyList(), "winjvm.Main", "packaged-probe", way[1]);
+        String out = jvm.finish(120);
+        Cases.check(jvm.exitCode() == 0 && out.contains("loaded"), "the JVM did not load the bridges: " + verdict(out));
+        for (String library : LIBRARIES) loadedFrom(libraries(out), copy(appData(local), library));
+        holdsShipped(appData(local));
+        Cases.check(!Files.exists(working.resolve("ran.txt")), "the planted DLL ran");
+      });
+    }
+  }
+
+  /**
+   * The probe, inside a class loader of its own over the bridges' classes at a URL and the suite's,
+   * as fat jars and application servers give one: nothing comes from the class path.
+   */
+  static void packagedProbe(String bridges) throws Exception {
+    URL suite = Loader.class.getProtectionDomain().getCodeSource().getLocation();
+    URLClassLoader loader = new URLClassLoader(new URL[] {new URL(bridges), suite}, null);
+    java.lang.reflect.Method probe = Class.forName(Loader.class.getName(), true, loader).getDeclaredMethod("probe");
+    probe.setAccessible(true);
+    probe.invoke(null);
   }
 
   /** Files that the property may name and that no 32-bit Windows JVM loads, with what they are. */
@@ -531,11 +605,11 @@ final class Loader {
       String out = refused(local, downloads);
       Cases.check(verdict(out).contains("cannot extract it: " + local.resolve("io.bridges") + " is a file, not a folder;"
           + " remove it, or set bridges.cache.dir to a folder of your own"), verdict(out));
-      Cases.check(!verdict(out).contains("java.library.path"), "java.library.path was searched: " + verdict(out));
+      Cases.check(!verdict(out).contains("java.library.path="), "java.library.path was searched: " + verdict(out));
       String under = downloads.toFile().getCanonicalPath().toLowerCase();
       for (String library : libraries(out)) Cases.check(!library.startsWith(under), "loaded " + library);
     });
-    cases.run("a damaged copy whose folder's .lock another JVM holds is replaced in the next folder within the wait", () -> {
+    cases.run("a damaged copy whose folder's .lock another JVM holds stays, and the jar's bytes take the next folder within the wait", () -> {
       Path cache = fresh("held-lock");
       loads(cache, "-Dbridges.cache.dir=" + cache);
       Path copy = copy(cache, "Pallomet");

@@ -29,6 +29,9 @@ public final class Main {
       case "load-probe":
         Loader.probe();
         return;
+      case "packaged-probe":
+        Loader.packagedProbe(args[1]);
+        return;
       case "lock-holder":
         Loader.holdLock(args[1]);
         return;

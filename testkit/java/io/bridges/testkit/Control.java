@@ -5,8 +5,7 @@ import io.bridges.loading.TestBuilds;
 /** The stand-in's control API, one native method per function; {@link TestPlatform} is its face. */
 final class Control {
   static {
-    // Through the bridges' own loader, from this jar's list alone: the copy extracted, or
-    // java.library.path where the jar carries none.
+    // Through the bridges' own loader, from this jar's list alone, as the bridges' own libraries.
     TestBuilds.load(TestPlatform.class, "BridgesTestKit");
   }
 

@@ -159,12 +159,16 @@ public final class TestPlatform implements AutoCloseable {
    * @throws UnsupportedOperationException on a JVM that the test kit has no libraries for
    * @throws IllegalStateException when this thread holds the platform already, when a bridge was
    *     called while no test held the platform (the message names the call and its thread; the
-   *     report is then spent, so the next {@code open()} succeeds), or when a bridge library loaded
-   *     from the real builds before the test kit's builds were chosen (see {@link TestBuilds})
+   *     report is then spent, so the next {@code open()} succeeds), when a bridge library loaded
+   *     from the real builds before the test kit's builds were chosen (see {@link TestBuilds}), or
+   *     when {@code pallomet.library.path} or {@code korrin.library.path} is set, which would load
+   *     the file it names instead of the test kit's builds
    */
   public static TestPlatform open() {
     String unsupported = unsupportedJvm(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
     if (unsupported != null) throw new UnsupportedOperationException(unsupported);
+    String named = TestBuilds.namedByProperty();
+    if (named != null) throw new IllegalStateException(named);
     // Before anything here can load a bridge class.
     TestBuilds.choose(TestPlatform.class);
     String realBuild = loadedFromRealBuilds();

@@ -355,29 +355,51 @@ class BridgeLoaderJvmTest {
     }
   }
 
-  /** A damaged copy is replaced where it lies, or else in the next copy folder (the number given). */
+  /**
+   * A copy once placed is never rewritten or replaced: a start that finds other bytes under the
+   * copy's name leaves them and places the jar's in the next copy folder (the number given), and
+   * past the last folder the error names the folder to delete.
+   */
   @ParameterizedTest(name = "{0}")
   @CsvSource(delimiter = '|', value = {
-    "one byte changed               | 1",
-    "emptied                        | 1",
-    "the other library in its place | 1",
-    // A copy that nothing can be moved over, as on Windows while another process has it loaded.
+    "one byte changed               | 2",
+    "emptied                        | 2",
+    "the other library in its place | 2",
     "a folder in its place          | 2",
     "a folder in its place and in the next six | 8",
+    "a folder in its place and in the next seven | 0",
   })
-  void replacesADamagedCopy(String how, int folder) throws Exception {
+  void leavesADamagedCopyAndPlacesTheJarsInTheNextFolder(String how, int folder) throws Exception {
     Path cache = temp.resolve("cache");
     run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
-    damage(copiesIn(cache), how.replace(" and in the next six", ""));
-    for (int next = 2; next < folder; next++) {
+    Path[] damaged = copiesIn(cache);
+    damage(damaged, how.replaceAll(" and in the next .*", ""));
+    Map<Path, String> before = new HashMap<>();
+    for (Path copy : damaged) before.put(copy, contentOf(copy));
+    int others = how.endsWith("six") ? 6 : how.endsWith("seven") ? 7 : 0;
+    for (int next = 2; next < 2 + others; next++) {
       for (Path copy : copiesIn(cache, next)) Files.writeString(Files.createDirectories(copy).resolve("in the way"), "");
     }
-    run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache, folder));
-    assertPlaced(cache, folder);
+    Run run = run("-Dbridges.cache.dir=" + cache);
+    for (Path copy : damaged) assertEquals(before.get(copy), contentOf(copy), "the damaged copy was touched: " + copy);
+    if (folder == 0) {
+      run.assertFailed("could take a good copy of libKorrin.so; the last failed: " + copiesIn(cache, 8)[1]
+          + " holds other bytes than the jar's. Copies are never replaced while a JVM may load them: once no JVM of"
+          + " this version runs, delete " + cache.resolve(VERSION) + ", and start again");
+      return;
+    }
+    run.assertLoaded(copiesIn(cache, folder));
+    for (Path copy : copiesIn(cache, folder)) assertArrayEquals(jarCopy(copy.getFileName().toString()), Files.readAllBytes(copy));
     run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache, folder));
     String marker = Files.readString(cache.resolve(VERSION).resolve(".bridges-copies"));
     assertEquals(1, marker.lines().filter(l -> l.startsWith("#")).count(), marker);
     assertEquals(2, marker.lines().filter(l -> !l.startsWith("#")).count(), marker);
+  }
+
+  /** A file's bytes, or what stands in its place, for telling whether a start touched it. */
+  private static String contentOf(Path path) throws IOException {
+    if (Files.isDirectory(path, LinkOption.NOFOLLOW_LINKS)) return "a folder holding " + names(path);
+    return sha256(Files.readAllBytes(path)) + " " + identity(path);
   }
 
   @ParameterizedTest(name = "over a damaged copy: {0}")
@@ -391,8 +413,10 @@ class BridgeLoaderJvmTest {
     }
     List<Process> processes = new ArrayList<>();
     for (int i = 0; i < 8; i++) processes.add(launch("-Dbridges.cache.dir=" + cache));
-    for (Process process : processes) finish(process).assertLoaded(copies);
-    assertPlaced(cache);
+    // The damaged copies stay as they are, and all take the one next folder.
+    int folder = damaged ? 2 : 1;
+    for (Process process : processes) finish(process).assertLoaded(copiesIn(cache, folder));
+    assertPlaced(cache, folder);
   }
 
   /**
@@ -543,8 +567,8 @@ class BridgeLoaderJvmTest {
         "UnsatisfiedLinkError: Cannot load the native library Korrin (libKorrin.so). Tried:",
         "1. the jar's copy META-INF/native/" + PLATFORM + "/libKorrin.so: cannot extract it: ",
         cause,
-        "Setting ",
-        "The bridges need a 32-bit Windows JVM; this JVM is os.name=Linux");
+        "The bridges need a 32-bit Windows JVM; this JVM is os.name=Linux",
+        "For tests, the test kit (io.bridges:bridges-testkit) serves this JVM.");
     assertFalse(run.err().contains("java.library.path"), run.err());
     if (!setUp.startsWith("later")) assertFalse(Files.isRegularFile(korrin, LinkOption.NOFOLLOW_LINKS), "a copy was placed in a folder that was refused");
     assertEquals(before, folders(temp), "the folders before and after the start");
@@ -634,8 +658,7 @@ class BridgeLoaderJvmTest {
         .assertLoaded(libraries.resolve("libPallomet.so"), korrin);
     assertFalse(Files.exists(cache), "the jar's copy was extracted");
     for (String line : List.of(
-        "bridges: Korrin not loaded from the jar's copy META-INF/native/" + PLATFORM + "/libKorrin.so: not extracted,"
-            + " since bridges.extract=" + value,
+        "bridges: Korrin not loaded from the jar's copy: not extracted, since bridges.extract=" + value,
         "bridges: Korrin loaded from " + korrin + "\n")) {
       assertTrue(run.err().contains(line), "no \"" + line + "\" in:\n" + run.err());
     }
@@ -662,7 +685,7 @@ class BridgeLoaderJvmTest {
             + (windows ? "win32-x86" : PLATFORM) + "/" + korrin + ": cannot extract it: " + local.resolve("io.bridges")
             + " is a file, not a folder; remove it, or set bridges.cache.dir to a folder of your own");
     assertEquals(List.of(), run.mapped(), run.out());
-    assertFalse(run.err().contains("java.library.path"), run.err());
+    assertFalse(run.err().contains("  2. "), run.err());
   }
 
   @ParameterizedTest(name = "by folder: {0}")
@@ -801,29 +824,88 @@ class BridgeLoaderJvmTest {
    * the jar lacks, offers no property, and gives java.library.path once; asking first answers false
    * and leaves the classes to fail with that error, not with NoClassDefFoundError.
    */
+  /**
+   * A JVM that no build serves: the error leads with the JVM and what would serve it, and nothing
+   * that java.library.path or the working folder holds is loaded, even under the library's name.
+   */
   @ParameterizedTest(name = "{0} {1}")
   @CsvSource(delimiter = '|', value = {
-    "Windows 11 | amd64   | the bridges jar carries none for win32-x86-64",
-    "Mac OS X   | x86_64  | no jar can carry one for this JVM's platform",
-    "Linux      | aarch64 | no jar can carry one for this JVM's platform",
-    "Linux      | other   | the bridges jar carries none for linux-",
+    "Windows 11 | amd64   | the bridges jar JAR carries none for win32-x86-64 | true",
+    "Mac OS X   | x86_64  | no jar can carry one for this JVM's platform      | false",
+    "Linux      | aarch64 | no jar can carry one for this JVM's platform      | false",
+    "Linux      | other   | the bridges jar JAR carries none for linux-       | true",
   })
-  void leadsWithTheJvmWhenNoBuildLoadsInIt(String osName, String osArch, String jarsCopy) throws Exception {
+  void leadsWithTheJvmWhenNoBuildLoadsInIt(String osName, String osArch, String jarsCopy, boolean testKitServes)
+      throws Exception {
     if (osArch.equals("other")) osArch = PLATFORM.equals("linux-x86") ? "amd64" : "i386";
+    String korrin = osName.startsWith("Windows") ? "Korrin.dll" : "libKorrin.so";
+    workingFolder = plantLibraries(temp.resolve("downloads"), korrin);
+    Path planted = plantLibraries(temp.resolve("planted"), korrin);
     Run run = run("-Dbridges.cache.dir=" + temp.resolve("cache"), "-Dos.name=" + osName, "-Dos.arch=" + osArch,
-        "-Dprobe.available=true");
+        "-Dprobe.available=true", "-Djava.library.path=" + planted + ":.");
+    String note = "The bridges need a 32-bit Windows JVM; this JVM is os.name=" + osName + ", os.arch=" + osArch
+        + ", java.home=" + System.getProperty("java.home") + "."
+        + (testKitServes ? " For tests, the test kit (io.bridges:bridges-testkit) serves this JVM." : "");
     run.assertFailed(
-        "Exception in thread \"main\" java.lang.UnsatisfiedLinkError: The bridges need a 32-bit Windows JVM; this JVM is"
-            + " os.name=" + osName + ", os.arch=" + osArch + ", java.home=" + System.getProperty("java.home") + ".\n"
-            + "Cannot load the native library Korrin (" + (osName.startsWith("Windows") ? "Korrin.dll" : "libKorrin.so")
-            + "). Tried:\n"
-            + "  1. the jar's copy: " + jarsCopy,
-        "\n  2. the folders of java.library.path=");
+        "Exception in thread \"main\" java.lang.UnsatisfiedLinkError: " + note + "\n"
+            + "Cannot load the native library Korrin (" + korrin + "). Tried:\n"
+            + "  1. the jar's copy: " + jarsCopy.replace("JAR", JAR.toString()));
     assertTrue(run.out().startsWith("available false\n"), run.out());
-    for (String absent : List.of("META-INF", "library.path to", "NoClassDefFoundError")) {
+    assertEquals(List.of(), run.mapped(), "a planted library was loaded: " + run.out());
+    for (String absent : List.of("META-INF", "library.path", "  2. ", "NoClassDefFoundError")) {
       assertFalse(run.err().contains(absent), absent + " in:\n" + run.err());
     }
-    assertEquals(1, run.err().split("java\\.library\\.path", -1).length - 1, run.err());
+  }
+
+  /** A folder that holds files under the libraries' names, as a stranger would plant them. */
+  private Path plantLibraries(Path folder, String... names) throws IOException {
+    Files.createDirectories(folder);
+    for (String name : names) {
+      Files.write(folder.resolve(name), jarCopy(name.endsWith(".dll") ? name : "libKorrin.so"));
+    }
+    for (String library : LIBRARIES) Files.write(folder.resolve(library), jarCopy(library));
+    return folder;
+  }
+
+  /**
+   * Only extraction turned off searches java.library.path, and then only its absolute folders: a
+   * jar without the libraries, or a failed extraction, loads nothing that it holds, nor what the
+   * working folder holds.
+   */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', value = {
+    "a jar without the libraries           | ",
+    "a jar without the libraries, as a Windows JVM | ",
+    "extraction off, a relative folder     | its relative folders are never searched",
+    "extraction off, an absolute folder    | loads",
+  })
+  void searchesTheLibraryPathOnlyWhenAsked(String setUp, String outcome) throws Exception {
+    asWindows = setUp.endsWith("as a Windows JVM");
+    if (setUp.startsWith("a jar without")) jar = Paths.get(System.getProperty("loading.bridges"));
+    Path planted = plantLibraries(temp.resolve("planted"), "Pallomet.dll", "Korrin.dll");
+    workingFolder = planted;
+    List<String> options = new ArrayList<>(List.of("-Dbridges.cache.dir=" + temp.resolve("cache")));
+    if (setUp.startsWith("extraction off")) options.add("-Dbridges.extract=false");
+    options.add("-Djava.library.path=" + (setUp.endsWith("an absolute folder") ? planted.toString() : ".:" + planted.getFileName()));
+    if (setUp.startsWith("a jar without")) options.set(options.size() - 1, "-Djava.library.path=" + planted + ":.");
+    Run run = run(options.toArray(new String[0]));
+    if ("loads".equals(outcome)) {
+      run.assertLoaded(planted.resolve("libPallomet.so"), planted.resolve("libKorrin.so"));
+      return;
+    }
+    assertEquals(List.of(), run.mapped(), "a planted library was loaded: " + run.out());
+    String library = asWindows ? "Korrin.dll" : "libKorrin.so";
+    if (setUp.startsWith("a jar without")) {
+      run.assertFailed("  1. the jar's copy: the bridges jar " + jar + " carries none for " + (asWindows ? "win32-x86" : PLATFORM));
+      assertFalse(run.err().contains("library.path=") || run.err().contains("  2. "), run.err());
+      if (asWindows) {
+        run.assertFailed("\nWhere an installer placed the DLLs, set korrin.library.path to the library's file or its"
+            + " folder, or set bridges.extract=false to search the absolute folders of java.library.path.");
+      }
+    } else {
+      run.assertFailed("  1. the jar's copy: not extracted, since bridges.extract=false\n"
+          + "  2. the absolute folders of java.library.path=.:planted: no " + library + " in them; " + outcome);
+    }
   }
 
   @Test
@@ -1066,7 +1148,8 @@ class BridgeLoaderJvmTest {
       assertNull(note);
     } else {
       assertEquals("The bridges need a 32-bit Windows JVM; this JVM is os.name=" + osName + ", os.arch=" + osArch
-          + ", java.home=/some/jvm.", note);
+          + ", java.home=/some/jvm." + (platform == null ? ""
+          : " For tests, the test kit (io.bridges:bridges-testkit) serves this JVM."), note);
     }
   }
 

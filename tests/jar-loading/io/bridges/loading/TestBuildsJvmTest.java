@@ -151,6 +151,27 @@ class TestBuildsJvmTest {
     assertFalse(lines.get(0).contains("Windows JVM"), lines.get(0));
   }
 
+  /**
+   * A per-library path property in a test JVM (from JAVA_TOOL_OPTIONS or an IDE's run
+   * configuration, say) loads the file it names: that is no test build, and open() refuses, naming
+   * the property, whether the platform is opened first or the switch chose the test builds.
+   */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', value = {
+    "opened first         |                        | standin open loaded      | null null",
+    "the switch, then open | -Dbridges.testkit=true | standin available loaded open | FILE false",
+  })
+  void aPathPropertyIsNeverTakenForTheTestBuilds(String name, String options, String steps, String pallomet) throws Exception {
+    Path file = Paths.get(STANDIN).resolveSibling("libPallomet.so");
+    String property = "-Dpallomet.library.path=" + file;
+    List<String> lines = run("real:testkit", property + (options == null ? "" : " " + options), steps);
+    String refused = "refused " + property + " is set, so the bridges load the file it names and never the test kit's"
+        + " builds: the test platform would script nothing that they reach. Remove it from the test JVM (look at"
+        + " JAVA_TOOL_OPTIONS and the IDE's run configuration too).";
+    assertTrue(lines.contains(refused), String.join("\n", lines));
+    assertTrue(lines.contains("loaded PALLOMET " + pallomet.replace("FILE", file.toString())), String.join("\n", lines));
+  }
+
   /** The test kit's way in loads what its own natives.list names, and nothing else. */
   @ParameterizedTest(name = "{0}")
   @CsvSource(delimiter = '|', value = {

@@ -131,19 +131,31 @@ class NativeListJvmTest {
   }
 
   /**
-   * A list whose digest is another build's names the folder where a copy of that build lies: the
-   * copy is replaced by the jar's bytes before anything loads, never loaded as it is.
+   * A list whose digest is another build's names the folder where a copy of that build lies: that
+   * copy is neither loaded nor replaced, and the jar's bytes go to the next folder. A list whose
+   * size is another build's is refused before anything is placed.
    */
-  @ParameterizedTest(name = "a copy of another build in the folder the list names")
-  @CsvSource("libLib.so")
-  void aStaleListCostsAnExtractionNeverAWrongLoad(String file) throws Exception {
-    byte[] other = "another build".getBytes(StandardCharsets.US_ASCII);
-    String list = line(file, other) + "\n";
-    Path stale = dir.resolve("cache").resolve("unversioned").resolve(sha256(other).substring(0, 16)).resolve(file);
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = ';', value = {
+    "another build of the same size   ; not a librarz ; , extracted to STALE-2: ",
+    "another build of another size    ; another build, longer ; : cannot extract it: " + "META-INF/native/",
+  })
+  void aStaleListNeverLoadsNorReplacesACopy(String name, String otherText, String said) throws Exception {
+    String file = "libLib.so";
+    byte[] other = otherText.getBytes(StandardCharsets.US_ASCII);
+    Path stale = dir.resolve("cache").resolve(NativeJar.version()).resolve(sha256(other).substring(0, 16)).resolve(file);
     Files.createDirectories(stale.getParent());
     Files.write(stale, other);
-    String message = loadFails(bridgesJar(list, file));
-    assertTrue(message.contains("the jar's copy " + FOLDER + file + ", extracted to " + stale + ": "), message);
-    assertArrayEquals(LIBRARY, Files.readAllBytes(stale));
+    String message = loadFails(bridgesJar(line(file, other) + "\n", file));
+    String expected = "the jar's copy " + FOLDER + file + said.trim().replace("STALE-2", stale.getParent() + "-2/" + file);
+    assertTrue(message.contains(expected), "no \"" + expected + "\" in:\n" + message);
+    assertArrayEquals(other, Files.readAllBytes(stale));
+    if (other.length != LIBRARY.length) {
+      assertTrue(message.contains(file + " of " + dir.resolve("bridges.jar") + " has 13 bytes, but " + FOLDER
+          + "natives.list gives " + other.length), message);
+      assertFalse(Files.exists(stale.getParent().resolveSibling(stale.getParent().getFileName() + "-2")), message);
+    } else {
+      assertArrayEquals(LIBRARY, Files.readAllBytes(stale.getParent().resolveSibling(stale.getParent().getFileName() + "-2").resolve(file)));
+    }
   }
 }
