@@ -130,6 +130,13 @@ final class CopyCache {
     IOException last = null;
     for (int i = 1; i <= FOLDERS; i++) {
       Path folder = version.resolve(folderName(hash, i));
+      if (i > 1 && !Files.exists(folder, NO_LINKS)) {
+        // Before a new folder: the earlier ones may have been filled while this start waited.
+        for (int j = 1; j < i; j++) {
+          File copy = good(version.resolve(folderName(hash, j)).resolve(file), content);
+          if (copy != null) return copy;
+        }
+      }
       boolean madeHere = place.own(folder);
       try {
         File copy = placeLocked(folder, content, file);
@@ -143,7 +150,8 @@ final class CopyCache {
       }
       failures.add(Files.exists(folder.resolve(file), NO_LINKS)
           ? folder.resolve(file) + " holds other bytes than the jar's"
-          : "the lock " + folder.resolve(LOCK) + " is held by another process");
+          : "the lock " + folder.resolve(LOCK) + " is held by another process, which did nothing there for "
+              + waitMillis() / 1000.0 + " s (" + WAIT_PROPERTY + " sets the wait)");
     }
     IOException failure = new IOException("no copy folder of " + version.resolve(hash) + " could take a good copy of "
         + file + "; the last failed: " + failures.get(failures.size() - 1) + ". Copies are never replaced while a"
@@ -170,15 +178,32 @@ final class CopyCache {
    */
   private static File placeLocked(Path folder, byte[] content, String file) throws IOException {
     Path copy = folder.resolve(file);
+    Path part = folder.resolve(file + PART);
     FileChannel channel = FileChannel.open(folder.resolve(LOCK), StandardOpenOption.CREATE, StandardOpenOption.WRITE, NO_LINKS);
+    boolean interrupted = false;
     try {
-      FileLock held = lock(channel, false, waitMillis());
-      if (held == null) return null;
+      // The wait starts again whenever the holder shows progress: a slow disk is no reason to move on.
+      long millis = waitMillis();
+      long end = System.nanoTime() + millis * 1000000L;
+      Object seen = progress(part);
+      FileLock held;
+      for (long pause = 5; (held = tryLock(channel, false)) == null; pause = Math.min(pause * 2, 100)) {
+        // A copy is placed whole: the holder's serves without the lock.
+        BasicFileAttributes attributes = attributes(copy);
+        if (attributes != null) return attributes.isRegularFile() && matches(copy, content) ? copy.toFile() : null;
+        Object now = progress(part);
+        if (!now.equals(seen)) {
+          seen = now;
+          end = System.nanoTime() + millis * 1000000L;
+        }
+        long left = (end - System.nanoTime()) / 1000000L;
+        if (left <= 0) return null;
+        interrupted |= sleep(Math.min(pause, left));
+      }
       try {
         // Another JVM may have placed it while this one waited.
         BasicFileAttributes attributes = attributes(copy);
         if (attributes != null) return attributes.isRegularFile() && matches(copy, content) ? copy.toFile() : null;
-        Path part = folder.resolve(file + PART);
         try {
           OutputStream out = Files.newOutputStream(part, StandardOpenOption.CREATE, StandardOpenOption.TRUNCATE_EXISTING,
               StandardOpenOption.WRITE, NO_LINKS);
@@ -202,6 +227,29 @@ final class CopyCache {
       }
     } finally {
       channel.close();
+      if (interrupted) Thread.currentThread().interrupt();
+    }
+  }
+
+  /** What a holder's work on a part shows: its size and time, which change as it is written and moved. */
+  private static Object progress(Path part) throws IOException {
+    BasicFileAttributes attributes = attributes(part);
+    return attributes == null ? "none" : attributes.size() + " " + attributes.lastModifiedTime();
+  }
+
+  /** The copy when it is a file with the jar's bytes, else null. */
+  private static File good(Path copy, byte[] content) throws IOException {
+    BasicFileAttributes attributes = attributes(copy);
+    return attributes != null && attributes.isRegularFile() && matches(copy, content) ? copy.toFile() : null;
+  }
+
+  /** Sleeps; true when the sleep was interrupted, which the caller passes back when it returns. */
+  private static boolean sleep(long millis) {
+    try {
+      Thread.sleep(millis);
+      return false;
+    } catch (InterruptedException e) {
+      return true;
     }
   }
 
@@ -219,12 +267,8 @@ final class CopyCache {
         if (lock != null) return lock;
         long left = (end - System.nanoTime()) / 1000000L;
         if (left <= 0) return null;
-        try {
-          Thread.sleep(Math.min(pause, left));
-        } catch (InterruptedException e) {
-          // The wait goes on to its end, and the caller gets the interrupt back.
-          interrupted = true;
-        }
+        // The wait goes on to its end, and the caller gets the interrupt back.
+        interrupted |= sleep(Math.min(pause, left));
       }
     } finally {
       if (interrupted) Thread.currentThread().interrupt();

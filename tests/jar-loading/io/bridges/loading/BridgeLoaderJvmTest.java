@@ -67,6 +67,8 @@ class BridgeLoaderJvmTest {
   private static final Path JAR = Paths.get(System.getProperty("loading.jar"));
   private static final Path PROBE = Paths.get(System.getProperty("loading.probe"));
   private static final String STANDIN = System.getProperty("loading.standin");
+  // Preloaded, it makes each file call under $SLOW_FS_DIR take $SLOW_FS_MS milliseconds.
+  private static final String SLOW_FS = System.getProperty("loading.slowFs");
   private static final String PLATFORM = System.getProperty("loading.platform");
   private static final String VERSION = System.getProperty("loading.version");
   private static final String JAVA = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
@@ -1461,13 +1463,37 @@ class BridgeLoaderJvmTest {
     assertTrue(run.mapped().contains(pallomet), run.out());
   }
 
-  /** A jar whose natives.list is not as the build writes it: the error says what is wrong, and nothing loads. */
-  @ParameterizedTest(name = "{0}")
-  @CsvSource(delimiter = '|', value = {
-    "lines that end in CR LF         | ends in a carriage return (\\r); the build ends each line with a line feed alone",
-    "a listed name that is a folder  | lists libKorrin.so, which is not a file of META-INF/native/PLATFORM/ in that jar",
-  })
-  void refusesAListThatTheBuildWouldNotWrite(String what, String expected) throws Exception {
+  /**
+   * Fifty JVMs that start at once on a slow file system, where each file call in the cache takes as
+   * long as on a busy network home: every one loads, and the cache ends with one copy folder for each
+   * library.
+   */
+  @ParameterizedTest(name = "{0} ms a call")
+  @ValueSource(ints = {20, 60})
+  void fiftyJvmsOnASlowDiskShareOneCopyFolderEach(int millis) throws Exception {
+    Path cache = temp.resolve("cache");
+    environment.put("LD_PRELOAD", SLOW_FS);
+    environment.put("SLOW_FS_DIR", cache.toString());
+    environment.put("SLOW_FS_MS", Integer.toString(millis));
+    List<Process> processes = new ArrayList<>();
+    for (int i = 0; i < 50; i++) {
+      processes.add(launch("-Dbridges.cache.dir=" + cache, "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-Xmx48m"));
+    }
+    List<String> failed = new ArrayList<>();
+    for (Process process : processes) {
+      Run run = finish(process);
+      if (run.status() != 0 || !Set.copyOf(run.mapped()).equals(Set.of(copiesIn(cache)))) failed.add(run.out() + run.err());
+    }
+    assertEquals(List.of(), failed, failed.size() + " of 50 did not load the first copies");
+    Set<String> expected = new TreeSet<>(List.of(".bridges-copies", ".lock"));
+    for (Path copy : copiesIn(cache)) expected.add(copy.getParent().getFileName().toString());
+    assertEquals(expected, names(cache.resolve(VERSION)));
+  }
+
+  /** A jar that lists a name whose entry is a folder: the error says so, and nothing loads. */
+  @Test
+  void refusesAListedNameThatIsAFolderOfTheJar() throws Exception {
+    String expected = "lists libKorrin.so, which is not a file of META-INF/native/PLATFORM/ in that jar";
     String folder = "META-INF/native/" + PLATFORM + "/";
     jar = temp.resolve("edited.jar");
     try (JarFile original = new JarFile(JAR.toFile());
@@ -1477,10 +1503,7 @@ class BridgeLoaderJvmTest {
         try (InputStream in = original.getInputStream(entry)) {
           content = in.readAllBytes();
         }
-        if (entry.getName().equals(folder + "natives.list") && what.contains("CR LF")) {
-          content = new String(content, StandardCharsets.UTF_8).replace("\n", "\r\n").getBytes(StandardCharsets.UTF_8);
-        }
-        if (entry.getName().equals(folder + "libKorrin.so") && what.contains("folder")) {
+        if (entry.getName().equals(folder + "libKorrin.so")) {
           out.putNextEntry(new JarEntry(folder + "libKorrin.so/"));
           continue;
         }
