@@ -337,9 +337,7 @@ final class CachePlace {
     if (!plainFolder(attributes)) {
       throw new IOException(folder + " is " + kind(attributes) + ", not a folder the loader made; remove it");
     }
-    UserPrincipal owner = Files.getOwner(folder, NO_LINKS);
-    if (!owner.equals(user)) throw new IOException(belongs(folder.toString(), owner, user));
-    String fault = fault(folder, false);
+    String fault = fault(folder, false, true);
     if (fault != null) throw new IOException(fault);
     return madeHere;
   }
@@ -362,23 +360,38 @@ final class CachePlace {
 
   /** Why a folder is not to be trusted, or null; above the cache, entries that others add are no harm. */
   private String fault(Path folder, boolean above) throws IOException {
+    return fault(folder, above, false);
+  }
+
+  /**
+   * @param kept whether the folder is one that the loader keeps in the cache, which must be the
+   *     user's own; its attributes were read already and showed a plain folder
+   */
+  private String fault(Path folder, boolean above, boolean kept) throws IOException {
     if (!windows()) {
       Map<String, Object> unix;
       try {
         unix = Files.readAttributes(folder, "unix:mode,owner,isDirectory,isSymbolicLink", NO_LINKS);
       } catch (UnsupportedOperationException | IllegalArgumentException e) {
         PosixFileAttributes posix = Files.readAttributes(folder, PosixFileAttributes.class, NO_LINKS);
+        if (kept && !posix.owner().equals(user)) return belongs(folder.toString(), posix.owner(), user);
         return posixFault(folder, posix.isDirectory(), posix.owner(), modeOf(posix.permissions()), trusted, user, above);
       }
-      return posixFault(folder, Boolean.TRUE.equals(unix.get("isDirectory")), (UserPrincipal) unix.get("owner"),
-          (Integer) unix.get("mode"), trusted, user, above);
+      UserPrincipal owner = (UserPrincipal) unix.get("owner");
+      if (kept && !user.equals(owner)) return belongs(folder.toString(), owner, user);
+      return posixFault(folder, Boolean.TRUE.equals(unix.get("isDirectory")), owner, (Integer) unix.get("mode"), trusted,
+          user, above);
     }
-    BasicFileAttributes attributes = Files.readAttributes(folder, BasicFileAttributes.class, NO_LINKS);
-    // A drive's root is a folder however it is reached; below it a link or junction is refused.
-    if (folder.getParent() != null && !plainFolder(attributes)) return folder + " is " + kind(attributes) + ", not a folder";
+    if (!kept) {
+      BasicFileAttributes attributes = Files.readAttributes(folder, BasicFileAttributes.class, NO_LINKS);
+      // A drive's root is a folder however it is reached; below it a link or junction is refused.
+      if (folder.getParent() != null && !plainFolder(attributes)) return folder + " is " + kind(attributes) + ", not a folder";
+    }
     AclFileAttributeView view = Files.getFileAttributeView(folder, AclFileAttributeView.class, NO_LINKS);
     if (view == null) return folder + " has neither POSIX permissions nor an access list to check";
-    return aclFault(folder.toString(), view.getOwner(), view.getAcl(), trusted, user, above);
+    UserPrincipal owner = view.getOwner();
+    if (kept && !user.equals(owner)) return belongs(folder.toString(), owner, user);
+    return aclFault(folder.toString(), owner, view.getAcl(), trusted, user, above);
   }
 
   private static int modeOf(Set<PosixFilePermission> permissions) {

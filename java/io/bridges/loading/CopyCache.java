@@ -53,13 +53,16 @@ final class CopyCache {
     void move(Path part, Path copy) throws IOException;
   }
 
-  // Without REPLACE_EXISTING: a name that another start filled meanwhile stays as it is.
-  private static final Mover PLACE = new Mover() {
-    @Override
-    public void move(Path part, Path copy) throws IOException {
-      Files.move(part, copy);
-    }
-  };
+  // Without REPLACE_EXISTING: a name that another start filled meanwhile stays as it is. Made when
+  // a copy is placed, so that a start that reuses its copies loads neither class.
+  private static Mover place() {
+    return new Mover() {
+      @Override
+      public void move(Path part, Path copy) throws IOException {
+        Files.move(part, copy);
+      }
+    };
+  }
 
   /**
    * Places a copy of the content in the cache, unless a matching one is there; returns its file.
@@ -213,7 +216,7 @@ final class CopyCache {
             out.close();
           }
           if (!matches(part, content)) throw new IOException(part + " reads back other than written");
-          move(PLACE, part, copy, content);
+          move(place(), part, copy, content);
           return copy.toFile();
         } finally {
           try {

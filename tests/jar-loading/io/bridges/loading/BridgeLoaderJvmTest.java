@@ -1110,6 +1110,23 @@ class BridgeLoaderJvmTest {
     }
   }
 
+  /** A start that only reuses its copies leaves the sweep to the next start that places one. */
+  @Test
+  void onlyAStartThatPlacesACopySweeps() throws Exception {
+    Path cache = temp.resolve("cache");
+    run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+    Path old = Files.createDirectories(cache.resolve("0.9.0").resolve("0123456789abcdef"));
+    Files.writeString(old.getParent().resolve(".bridges-copies"), "# the loader's\nlibKorrin.so\n");
+    Files.writeString(old.getParent().resolve(".lock"), "");
+    Files.write(old.resolve("libKorrin.so"), new byte[100]);
+    age(old.getParent(), 31);
+    run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+    assertTrue(Files.exists(old.resolve("libKorrin.so")), "a start that only reused its copies swept");
+    damage(copiesIn(cache), "one byte changed");
+    run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache, 2));
+    assertFalse(Files.exists(old.getParent()), "a start that placed copies left the unused old version");
+  }
+
   /** JVMs that start at once over many unused folders of older versions leave none of them, nor a lock. */
   @Test
   void jvmsSweepingAtOnceLeaveNothingOfTheOldVersions() throws Exception {
