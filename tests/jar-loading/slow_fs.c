@@ -1,18 +1,23 @@
 /* A slow file system for the loading tests, as a network home or a busy disk is: preloaded into a
- * JVM, each call that names a path under $SLOW_FS_DIR first sleeps $SLOW_FS_MS milliseconds. */
+ * JVM, each call that names a path under $SLOW_FS_DIR first sleeps $SLOW_FS_MS milliseconds. With
+ * $SLOW_FS_LOG set, each file or folder made there is named in that file, one "made PATH" line
+ * each, so that a test sees even what was made and removed at once. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
+
+static int under(const char *path);
 
 static void slow(const char *path) {
-  const char *dir = getenv("SLOW_FS_DIR");
   const char *ms = getenv("SLOW_FS_MS");
-  if (dir == NULL || ms == NULL || path == NULL || strncmp(path, dir, strlen(dir)) != 0) return;
+  if (ms == NULL || !under(path)) return;
   long delay = atol(ms);
   struct timespec pause = {delay / 1000, (delay % 1000) * 1000000L};
   while (nanosleep(&pause, &pause) != 0) {
@@ -21,6 +26,33 @@ static void slow(const char *path) {
 }
 
 #define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+
+static int under(const char *path) {
+  const char *dir = getenv("SLOW_FS_DIR");
+  return dir != NULL && path != NULL && strncmp(path, dir, strlen(dir)) == 0;
+}
+
+/* Whether the call may make what the path names: it is under the folder and not there yet. */
+static int making(const char *path, int flags) {
+  return (flags & O_CREAT) && under(path) && getenv("SLOW_FS_LOG") != NULL && access(path, F_OK) != 0;
+}
+
+static void made(const char *path) {
+  int log = NEXT(open)(getenv("SLOW_FS_LOG"), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (log < 0) return;
+  char line[4200];
+  int n = snprintf(line, sizeof line, "made %s\n", path);
+  /* One write with O_APPEND: the lines of JVMs that make files at once do not mix. */
+  if (n > 0 && (size_t)n < sizeof line && write(log, line, (size_t)n) != n) {
+    /* A line lost shows as a file unaccounted for. */
+  }
+  close(log);
+}
+
+static int noted(int fd, const char *path, int creating) {
+  if (fd >= 0 && creating) made(path);
+  return fd;
+}
 
 static mode_t modeOf(int flags, va_list args) {
   return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(args, int) : 0;
@@ -32,7 +64,8 @@ int open(const char *path, int flags, ...) {
   mode_t mode = modeOf(flags, args);
   va_end(args);
   slow(path);
-  return NEXT(open)(path, flags, mode);
+  int creating = making(path, flags);
+  return noted(NEXT(open)(path, flags, mode), path, creating);
 }
 
 int open64(const char *path, int flags, ...) {
@@ -41,7 +74,8 @@ int open64(const char *path, int flags, ...) {
   mode_t mode = modeOf(flags, args);
   va_end(args);
   slow(path);
-  return NEXT(open64)(path, flags, mode);
+  int creating = making(path, flags);
+  return noted(NEXT(open64)(path, flags, mode), path, creating);
 }
 
 int openat(int dir, const char *path, int flags, ...) {
@@ -50,7 +84,8 @@ int openat(int dir, const char *path, int flags, ...) {
   mode_t mode = modeOf(flags, args);
   va_end(args);
   slow(path);
-  return NEXT(openat)(dir, path, flags, mode);
+  int creating = making(path, flags);
+  return noted(NEXT(openat)(dir, path, flags, mode), path, creating);
 }
 
 int openat64(int dir, const char *path, int flags, ...) {
@@ -59,12 +94,14 @@ int openat64(int dir, const char *path, int flags, ...) {
   mode_t mode = modeOf(flags, args);
   va_end(args);
   slow(path);
-  return NEXT(openat64)(dir, path, flags, mode);
+  int creating = making(path, flags);
+  return noted(NEXT(openat64)(dir, path, flags, mode), path, creating);
 }
 
 int mkdir(const char *path, mode_t mode) {
   slow(path);
-  return NEXT(mkdir)(path, mode);
+  int creating = making(path, O_CREAT);
+  return noted(NEXT(mkdir)(path, mode), path, creating) < 0 ? -1 : 0;
 }
 
 int rename(const char *from, const char *to) {

@@ -1110,6 +1110,31 @@ class BridgeLoaderJvmTest {
     }
   }
 
+  /**
+   * What starts make in the cache, as the file system sees each file made, even one removed at
+   * once: a first start makes only the loader's own files, none to learn the user by (a start
+   * killed then would strand it), and a start that reuses its copies makes nothing.
+   */
+  @Test
+  void makesNoFileToLearnTheUserAndNoneToReuse() throws Exception {
+    Path cache = temp.resolve("cache");
+    Path log = temp.resolve("made.log");
+    environment.put("LD_PRELOAD", SLOW_FS);
+    environment.put("SLOW_FS_DIR", cache.toString());
+    environment.put("SLOW_FS_LOG", log.toString());
+    run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+    Set<Path> expected = new TreeSet<>(List.of(cache, cache.resolve(VERSION), cache.resolve(VERSION).resolve(".lock"),
+        cache.resolve(VERSION).resolve(".bridges-copies")));
+    for (Path copy : copiesIn(cache)) {
+      expected.addAll(List.of(copy.getParent(), copy.getParent().resolve(".lock"), copy.resolveSibling(copy.getFileName() + ".part")));
+    }
+    List<String> first = Files.readAllLines(log);
+    assertEquals(expected, first.stream().map(l -> Paths.get(l.substring(5))).collect(Collectors.toCollection(TreeSet::new)),
+        String.join("\n", first));
+    run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+    assertEquals(first, Files.readAllLines(log), "a start that reused its copies made a file");
+  }
+
   /** A start that only reuses its copies leaves the sweep to the next start that places one. */
   @Test
   void onlyAStartThatPlacesACopySweeps() throws Exception {
