@@ -56,7 +56,7 @@ import java.nio.file.Path;
  * belong to someone else or when others may write to them; a link in a copy's place is never
  * loaded through. A start that fails removes the folders it made.
  *
- * <p>A start that places a copy also removes the copies of older versions that no start has used
+ * <p>A start that loads a copy also removes the copies of older versions that no start has used
  * for 30 days: only in version folders that carry the loader's marker, {@code .bridges-copies},
  * which names the files it placed (or that hold nothing but the copy folders that release 1.0.0
  * left), only the files the marker names, their temporary files and locks, and a folder only once

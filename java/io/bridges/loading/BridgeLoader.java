@@ -80,7 +80,7 @@ final class BridgeLoader {
           + "; grant it in the policy for the jar's code base.");
     } catch (RuntimeException e) {
       // A class's static initializer must end in the documented error, never in another.
-      throw new UnsatisfiedLinkError("Cannot load the native library " + library + ": " + describe(e));
+      throw new UnsatisfiedLinkError("Cannot load the native library " + library + ": " + CachePlace.describe(e));
     } finally {
       if (interrupted) Thread.currentThread().interrupt();
     }
@@ -230,7 +230,7 @@ final class BridgeLoader {
     try {
       path = Paths.get(named).toAbsolutePath();
     } catch (InvalidPathException e) {
-      tried.add(place + ": " + describe(e), e);
+      tried.add(place + ": " + CachePlace.describe(e), e);
       return null;
     }
     // java.io.File: a start with the properties set loads no file-attribute classes.
@@ -256,7 +256,7 @@ final class BridgeLoader {
     try {
       jar = NativeJar.open(testKit == null ? BridgeLoader.class : testKit, platform);
     } catch (IOException | RuntimeException e) {
-      tried.add(copyOf + " " + resource + ": " + describe(e), e);
+      tried.add(copyOf + " " + resource + ": " + CachePlace.describe(e), e);
       return null;
     }
     if (jar == null) {
@@ -281,7 +281,7 @@ final class BridgeLoader {
       }
       copy = CopyCache.extract(jar.read(listed), version, listed.sha256, file);
     } catch (IOException | RuntimeException e) {
-      tried.add(copyOf + " " + resource + ": cannot extract it: " + describe(e), e);
+      tried.add(copyOf + " " + resource + ": cannot extract it: " + CachePlace.describe(e), e);
       return null;
     } finally {
       close(jar);
@@ -307,7 +307,7 @@ final class BridgeLoader {
         copy = CopyCache.extract(jar.read(first), version, first.sha256, name);
       } catch (IOException | RuntimeException e) {
         tried.exceptions.add(e);
-        return name + ", which loads first, cannot be extracted: " + describe(e);
+        return name + ", which loads first, cannot be extracted: " + CachePlace.describe(e);
       }
       try {
         System.load(copy.getPath());
@@ -389,9 +389,5 @@ final class BridgeLoader {
     String expected = LibraryFile.expectedKind(platform);
     if (kind != null && !kind.equals(expected)) return "it is " + kind + ", not " + expected + ".\n     " + message;
     return message;
-  }
-
-  static String describe(Exception e) {
-    return e.getClass() == IOException.class ? e.getMessage() : e.getClass().getSimpleName() + ": " + e.getMessage();
   }
 }

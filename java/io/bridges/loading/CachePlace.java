@@ -107,7 +107,7 @@ final class CachePlace {
         try {
           return open(fallback);
         } catch (IOException | RuntimeException e) {
-          why = "the fallback " + BridgeLoader.describe(e);
+          why = "the fallback " + describe(e);
         }
       } else {
         why = "neither can it encode the fallback " + fallback;
@@ -307,9 +307,29 @@ final class CachePlace {
    *     the loader keeps
    */
   private void checkPath(Path folder, boolean above) throws IOException {
-    String fault = fault(folder, above);
-    for (Path parent = folder.getParent(); fault == null && parent != null; parent = parent.getParent()) {
-      fault = fault(parent, true);
+    String fault = null;
+    if (windows()) {
+      List<String> folders = new ArrayList<String>();
+      List<BasicFileAttributes> attributes = new ArrayList<BasicFileAttributes>();
+      List<UserPrincipal> owners = new ArrayList<UserPrincipal>();
+      List<List<AclEntry>> acls = new ArrayList<List<AclEntry>>();
+      for (Path each = folder; each != null && fault == null; each = each.getParent()) {
+        AclFileAttributeView view = Files.getFileAttributeView(each, AclFileAttributeView.class, NO_LINKS);
+        if (view == null) {
+          fault = each + " has neither POSIX permissions nor an access list to check";
+        } else {
+          folders.add(each.toString());
+          attributes.add(Files.readAttributes(each, BasicFileAttributes.class, NO_LINKS));
+          owners.add(view.getOwner());
+          acls.add(view.getAcl());
+        }
+      }
+      if (fault == null) fault = windowsPathFault(folders, attributes, owners, acls, trusted, user, above);
+    } else {
+      fault = fault(folder, above);
+      for (Path parent = folder.getParent(); fault == null && parent != null; parent = parent.getParent()) {
+        fault = fault(parent, true);
+      }
     }
     if (fault != null) {
       throw new IOException(fault + ", so the loader cannot trust " + folder + " with the libraries it runs: make"
@@ -358,12 +378,34 @@ final class CachePlace {
     made.clear();
   }
 
+  /**
+   * Why a Windows path is not to be trusted, or null: its folders from the first one up to the
+   * drive's root, each with its own attributes, owner and access list as read.
+   *
+   * @param above whether the first folder is above the cache; those above it may let others add
+   *     entries of their own
+   */
+  static String windowsPathFault(List<String> folders, List<BasicFileAttributes> attributes, List<UserPrincipal> owners,
+      List<List<AclEntry>> acls, Set<UserPrincipal> trusted, UserPrincipal user, boolean above) {
+    for (int i = 0; i < folders.size(); i++) {
+      // A drive's root is a folder however it is reached; below it a link or junction is refused.
+      if (i < folders.size() - 1 && !plainFolder(attributes.get(i))) {
+        return folders.get(i) + " is " + kind(attributes.get(i)) + ", not a folder";
+      }
+      String fault = aclFault(folders.get(i), owners.get(i), acls.get(i), trusted, user, above || i > 0);
+      if (fault != null) return fault;
+    }
+    return null;
+  }
+
   /** Why a folder is not to be trusted, or null; above the cache, entries that others add are no harm. */
   private String fault(Path folder, boolean above) throws IOException {
     return fault(folder, above, false);
   }
 
   /**
+   * On Windows only for a kept folder: the path is judged whole by {@link #windowsPathFault}.
+   *
    * @param kept whether the folder is one that the loader keeps in the cache, which must be the
    *     user's own; its attributes were read already and showed a plain folder
    */
@@ -381,11 +423,6 @@ final class CachePlace {
       if (kept && !user.equals(owner)) return belongs(folder.toString(), owner, user);
       return posixFault(folder, Boolean.TRUE.equals(unix.get("isDirectory")), owner, (Integer) unix.get("mode"), trusted,
           user, above);
-    }
-    if (!kept) {
-      BasicFileAttributes attributes = Files.readAttributes(folder, BasicFileAttributes.class, NO_LINKS);
-      // A drive's root is a folder however it is reached; below it a link or junction is refused.
-      if (folder.getParent() != null && !plainFolder(attributes)) return folder + " is " + kind(attributes) + ", not a folder";
     }
     AclFileAttributeView view = Files.getFileAttributeView(folder, AclFileAttributeView.class, NO_LINKS);
     if (view == null) return folder + " has neither POSIX permissions nor an access list to check";
@@ -478,6 +515,11 @@ final class CachePlace {
     AclFileAttributeView view = Files.getFileAttributeView(folder, AclFileAttributeView.class, NO_LINKS);
     if (view != null) view.setAcl(ownAcl(Files.getOwner(folder, NO_LINKS)));
     return true;
+  }
+
+  /** An exception in a few words, for a message: its class unless it is a plain IOException. */
+  static String describe(Exception e) {
+    return e.getClass() == IOException.class ? e.getMessage() : e.getClass().getSimpleName() + ": " + e.getMessage();
   }
 
   /** Whether the JVM can hand the path to the system unchanged. */

@@ -89,7 +89,7 @@ final class CopyCache {
     } catch (IOException e) {
       if (place.folder.toFile().canWrite()) throw e;
       throw new IOException(place.folder + " is read-only, and it holds no copy of " + file + " with the jar's bytes: "
-          + BridgeLoader.describe(e), e);
+          + CachePlace.describe(e), e);
     } finally {
       if (!done) {
         StaleCopies.letGo(version, madeVersion);
@@ -146,7 +146,7 @@ final class CopyCache {
         if (copy != null) return copy;
       } catch (IOException e) {
         last = e;
-        failures.add(BridgeLoader.describe(e));
+        failures.add(CachePlace.describe(e));
         continue;
       } finally {
         if (madeHere) removeLock(folder, file);

@@ -64,9 +64,6 @@ final class StaleCopies {
   private static final Set<Path> LOADED = new HashSet<Path>();
   private static final List<FileChannel> BORROWED = new ArrayList<FileChannel>();
   private static boolean swept;
-  // Whether this JVM placed a copy: only then is there news for a sweep, and a start that only
-  // reuses its copies does nothing for one.
-  private static boolean placed;
   private static UserPrincipal user;
 
   private StaleCopies() {}
@@ -149,7 +146,6 @@ final class StaleCopies {
 
   /** Names a library file in the version's marker, which it makes where missing, before the file is placed. */
   static synchronized void list(Path version, String file) throws IOException {
-    placed = true;
     Path marker = version.resolve(MARKER);
     BasicFileAttributes attributes = attributes(marker);
     if (attributes == null) {
@@ -239,7 +235,7 @@ final class StaleCopies {
   static synchronized void afterLoading(File copy) {
     File versionFolder = copy.getParentFile().getParentFile();
     LOADED.add(versionFolder.toPath());
-    if (swept || !placed) return;
+    if (swept) return;
     swept = true;
     String[] versions = versionFolder.getParentFile().list();
     if (versions == null || versions.length < 2) return;

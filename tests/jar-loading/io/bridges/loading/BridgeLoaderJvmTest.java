@@ -39,6 +39,7 @@ import java.time.Instant;
 import java.time.temporal.ChronoUnit;
 import java.util.ArrayList;
 import java.util.Collections;
+import java.util.EnumSet;
 import java.util.HashMap;
 import java.util.Arrays;
 import java.util.HexFormat;
@@ -1135,23 +1136,6 @@ class BridgeLoaderJvmTest {
     assertEquals(first, Files.readAllLines(log), "a start that reused its copies made a file");
   }
 
-  /** A start that only reuses its copies leaves the sweep to the next start that places one. */
-  @Test
-  void onlyAStartThatPlacesACopySweeps() throws Exception {
-    Path cache = temp.resolve("cache");
-    run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
-    Path old = Files.createDirectories(cache.resolve("0.9.0").resolve("0123456789abcdef"));
-    Files.writeString(old.getParent().resolve(".bridges-copies"), "# the loader's\nlibKorrin.so\n");
-    Files.writeString(old.getParent().resolve(".lock"), "");
-    Files.write(old.resolve("libKorrin.so"), new byte[100]);
-    age(old.getParent(), 31);
-    run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
-    assertTrue(Files.exists(old.resolve("libKorrin.so")), "a start that only reused its copies swept");
-    damage(copiesIn(cache), "one byte changed");
-    run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache, 2));
-    assertFalse(Files.exists(old.getParent()), "a start that placed copies left the unused old version");
-  }
-
   /** JVMs that start at once over many unused folders of older versions leave none of them, nor a lock. */
   @Test
   void jvmsSweepingAtOnceLeaveNothingOfTheOldVersions() throws Exception {
@@ -1304,6 +1288,43 @@ class BridgeLoaderJvmTest {
   })
   void entersOnlyPlainFolders(String what, boolean directory, boolean other, boolean link, boolean plain) {
     assertEquals(plain, CachePlace.plainFolder(new Attributes(directory, other, link)));
+  }
+
+  /**
+   * A Windows path, judged whole on values built for it: C:\\Users\\u\\cache and the folders above it,
+   * as a JVM reports them (Wine makes no junction and keeps access lists as mode bits). The drive's
+   * root lets others add folders of their own, as C:\\ does; each row changes one folder.
+   */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', nullValues = "none", value = {
+    "plain folders, the root open to new folders | folder   | folder   | folder   | own          | false | none",
+    "a junction between the root and the cache   | folder   | junction | folder   | own          | false | C:\\Users\\u is a junction or other reparse point, not a folder",
+    "the cache a link to a folder                | link     | folder   | folder   | own          | false | C:\\Users\\u\\cache is a link, not a folder",
+    "the root reached through a junction         | folder   | folder   | junction | own          | false | none",
+    "the cache open to others' new folders       | folder   | folder   | folder   | others add   | false | C:\\Users\\u\\cache is writable by users",
+    "the first folder above the cache, so open   | folder   | folder   | folder   | others add   | true  | none",
+    "the cache another user's                    | folder   | folder   | folder   | theirs       | false | C:\\Users\\u\\cache belongs to others, not to user, who runs this JVM",
+  })
+  void judgesAWindowsPathWhole(String what, String cache, String home, String root, String cacheAcl, boolean above, String fault) {
+    List<String> folders = List.of("C:\\Users\\u\\cache", "C:\\Users\\u", "C:\\Users", "C:\\");
+    List<BasicFileAttributes> attributes = Stream.of(cache, home, "folder", root).map(kind -> switch (kind) {
+      case "folder" -> new Attributes(true, false, false);
+      case "junction" -> new Attributes(true, true, false);
+      case "link" -> new Attributes(false, false, true);
+      default -> throw new AssertionError("no kind " + kind + " in the table");
+    }).collect(Collectors.toList());
+    AclEntry.Builder all = AclEntry.newBuilder().setType(AclEntryType.ALLOW).setPermissions(EnumSet.allOf(AclEntryPermission.class));
+    AclEntry adding = AclEntry.newBuilder().setType(AclEntryType.ALLOW).setPrincipal(principal("users"))
+        .setPermissions(AclEntryPermission.WRITE_DATA, AclEntryPermission.APPEND_DATA, AclEntryPermission.READ_DATA).build();
+    List<AclEntry> cacheEntries = new ArrayList<>(List.of(all.setPrincipal(principal("user")).build()));
+    if (cacheAcl.equals("others add")) cacheEntries.add(adding);
+    List<List<AclEntry>> acls = List.of(cacheEntries, List.of(all.setPrincipal(principal("user")).build()),
+        List.of(all.setPrincipal(principal("system")).build(), all.setPrincipal(principal("admins")).build()),
+        List.of(all.setPrincipal(principal("system")).build(), adding));
+    List<UserPrincipal> owners = List.of(principal(cacheAcl.equals("theirs") ? "others" : "user"), principal("user"),
+        principal("system"), principal("system"));
+    Set<UserPrincipal> trusted = Set.of(principal("user"), principal("system"), principal("admins"), principal("installer"));
+    assertEquals(fault, CachePlace.windowsPathFault(folders, attributes, owners, acls, trusted, principal("user"), above));
   }
 
   /** A copy held open by another process for a few tries is still replaced where it lies. */
