@@ -1,7 +1,9 @@
 /* A slow file system for the loading tests, as a network home or a busy disk is: preloaded into a
  * JVM, each call that names a path under $SLOW_FS_DIR first sleeps $SLOW_FS_MS milliseconds. With
  * $SLOW_FS_LOG set, each file or folder made there is named in that file, one "made PATH" line
- * each, so that a test sees even what was made and removed at once. */
+ * each, so that a test sees even what was made and removed at once. With $SLOW_FS_GONE set to
+ * "FILE:FOLDER", the first open of FILE is preceded by the removal of the empty FOLDER, as a sweep of
+ * another JVM may remove it just then; the log names it, "removed FOLDER". */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -37,20 +39,35 @@ static int making(const char *path, int flags) {
   return (flags & O_CREAT) && under(path) && getenv("SLOW_FS_LOG") != NULL && access(path, F_OK) != 0;
 }
 
-static void made(const char *path) {
-  int log = NEXT(open)(getenv("SLOW_FS_LOG"), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  if (log < 0) return;
+static void tell(const char *what, const char *path) {
+  const char *name = getenv("SLOW_FS_LOG");
+  if (name == NULL) return;
+  int out = NEXT(open)(name, O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (out < 0) return;
   char line[4200];
-  int n = snprintf(line, sizeof line, "made %s\n", path);
+  int n = snprintf(line, sizeof line, "%s %s\n", what, path);
   /* One write with O_APPEND: the lines of JVMs that make files at once do not mix. */
-  if (n > 0 && (size_t)n < sizeof line && write(log, line, (size_t)n) != n) {
+  if (n > 0 && (size_t)n < sizeof line && write(out, line, (size_t)n) != n) {
     /* A line lost shows as a file unaccounted for. */
   }
-  close(log);
+  close(out);
+}
+
+/* Before the first open of the named file: its folder goes, once in the process. */
+static void gone(const char *path) {
+  static int done;
+  const char *spec = getenv("SLOW_FS_GONE");
+  const char *colon = spec == NULL ? NULL : strchr(spec, ':');
+  if (done || colon == NULL || path == NULL || strlen(path) != (size_t)(colon - spec) ||
+      strncmp(path, spec, (size_t)(colon - spec)) != 0) {
+    return;
+  }
+  done = 1;
+  if (NEXT(rmdir)(colon + 1) == 0) tell("removed", colon + 1);
 }
 
 static int noted(int fd, const char *path, int creating) {
-  if (fd >= 0 && creating) made(path);
+  if (fd >= 0 && creating) tell("made", path);
   return fd;
 }
 
@@ -64,6 +81,7 @@ int open(const char *path, int flags, ...) {
   mode_t mode = modeOf(flags, args);
   va_end(args);
   slow(path);
+  gone(path);
   int creating = making(path, flags);
   return noted(NEXT(open)(path, flags, mode), path, creating);
 }
@@ -74,6 +92,7 @@ int open64(const char *path, int flags, ...) {
   mode_t mode = modeOf(flags, args);
   va_end(args);
   slow(path);
+  gone(path);
   int creating = making(path, flags);
   return noted(NEXT(open64)(path, flags, mode), path, creating);
 }
@@ -84,6 +103,7 @@ int openat(int dir, const char *path, int flags, ...) {
   mode_t mode = modeOf(flags, args);
   va_end(args);
   slow(path);
+  gone(path);
   int creating = making(path, flags);
   return noted(NEXT(openat)(dir, path, flags, mode), path, creating);
 }
@@ -94,6 +114,7 @@ int openat64(int dir, const char *path, int flags, ...) {
   mode_t mode = modeOf(flags, args);
   va_end(args);
   slow(path);
+  gone(path);
   int creating = making(path, flags);
   return noted(NEXT(openat64)(dir, path, flags, mode), path, creating);
 }

@@ -1136,6 +1136,24 @@ class BridgeLoaderJvmTest {
     assertEquals(first, Files.readAllLines(log), "a start that reused its copies made a file");
   }
 
+  /**
+   * A version folder removed between its making and the opening of its lock, as a newer version's
+   * sweep may remove it: the start makes it again and loads.
+   */
+  @Test
+  void makesTheVersionFolderAgainWhenASweepRemovesItBeforeItsLock() throws Exception {
+    Path cache = temp.resolve("cache");
+    Path version = cache.resolve(VERSION);
+    Path log = temp.resolve("file system.log");
+    environment.put("LD_PRELOAD", SLOW_FS);
+    environment.put("SLOW_FS_DIR", cache.toString());
+    environment.put("SLOW_FS_LOG", log.toString());
+    environment.put("SLOW_FS_GONE", version.resolve(".lock") + ":" + version);
+    run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+    assertTrue(Files.readAllLines(log).contains("removed " + version), "the version folder was never removed");
+    assertPlaced(cache);
+  }
+
   /** JVMs that start at once over many unused folders of older versions leave none of them, nor a lock. */
   @Test
   void jvmsSweepingAtOnceLeaveNothingOfTheOldVersions() throws Exception {
