@@ -3,7 +3,9 @@
  * $SLOW_FS_LOG set, each file or folder made there is named in that file, one "made PATH" line
  * each, so that a test sees even what was made and removed at once. With $SLOW_FS_GONE set to
  * "FILE:FOLDER", the first open of FILE is preceded by the removal of the empty FOLDER, as a sweep of
- * another JVM may remove it just then; the log names it, "removed FOLDER". */
+ * another JVM may remove it just then; the log names it, "removed FOLDER". With $SLOW_FS_REPLACED
+ * naming a file, the second look at its attributes is preceded by its replacement with a new empty
+ * file, as a sweep may replace a lock file while a start waits for it: "replaced FILE". */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -64,6 +66,18 @@ static void gone(const char *path) {
   }
   done = 1;
   if (NEXT(rmdir)(colon + 1) == 0) tell("removed", colon + 1);
+}
+
+/* Before the second look at the named file's attributes: a new file takes its name, once. */
+static void replaced(const char *path) {
+  static int looks;
+  const char *name = getenv("SLOW_FS_REPLACED");
+  if (name == NULL || path == NULL || strcmp(path, name) != 0 || ++looks != 2) return;
+  if (NEXT(unlink)(path) != 0) return;
+  int fd = NEXT(open)(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return;
+  close(fd);
+  tell("replaced", path);
 }
 
 static int noted(int fd, const char *path, int creating) {
@@ -142,25 +156,37 @@ int rmdir(const char *path) {
 
 int stat64(const char *path, struct stat64 *buf) {
   slow(path);
+  replaced(path);
   return NEXT(stat64)(path, buf);
 }
 
 int lstat64(const char *path, struct stat64 *buf) {
   slow(path);
+  replaced(path);
   return NEXT(lstat64)(path, buf);
 }
 
 int fstatat64(int dir, const char *path, struct stat64 *buf, int flags) {
   slow(path);
+  replaced(path);
   return NEXT(fstatat64)(dir, path, buf, flags);
 }
 
 int stat(const char *path, struct stat *buf) {
   slow(path);
+  replaced(path);
   return NEXT(stat)(path, buf);
 }
 
 int lstat(const char *path, struct stat *buf) {
   slow(path);
+  replaced(path);
   return NEXT(lstat)(path, buf);
+}
+
+/* Where the JVM has it, it reads attributes through statx. */
+int statx(int dir, const char *path, int flags, unsigned int mask, struct statx *buf) {
+  slow(path);
+  replaced(path);
+  return NEXT(statx)(dir, path, flags, mask, buf);
 }

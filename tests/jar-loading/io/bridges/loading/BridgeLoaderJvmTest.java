@@ -1150,8 +1150,41 @@ class BridgeLoaderJvmTest {
     environment.put("SLOW_FS_LOG", log.toString());
     environment.put("SLOW_FS_GONE", version.resolve(".lock") + ":" + version);
     run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
-    assertTrue(Files.readAllLines(log).contains("removed " + version), "the version folder was never removed");
+    assertTrue(Files.exists(log) && Files.readAllLines(log).contains("removed " + version),
+        "the version folder was never removed");
     assertPlaced(cache);
+  }
+
+  /**
+   * A version's lock file replaced while a start waits for its lock, as a sweep may replace it: the
+   * start holds the lock of the file that has the name now, which a sweep asks for, not the old one's.
+   */
+  @Test
+  void holdsTheLockOfTheVersionsLockFileAsItIsNow() throws Exception {
+    Path cache = temp.resolve("cache");
+    Path lock = cache.resolve(VERSION).resolve(".lock");
+    Path log = temp.resolve("file system.log");
+    environment.put("LD_PRELOAD", SLOW_FS);
+    environment.put("SLOW_FS_LOG", log.toString());
+    environment.put("SLOW_FS_REPLACED", lock.toString());
+    Process start = launch("-Dbridges.cache.dir=" + cache, "-Dprobe.hold=true");
+    try {
+      java.io.BufferedReader out = new java.io.BufferedReader(new java.io.InputStreamReader(start.getInputStream()));
+      for (String line = out.readLine(); !"holding".equals(line); line = out.readLine()) {
+        assertNotNull(line, "the start ended before it held its copies");
+      }
+      assertTrue(Files.exists(log) && Files.readAllLines(log).contains("replaced " + lock),
+          "the lock file was never replaced: the start looked at it only once");
+      String inode = ":" + Files.getAttribute(lock, "unix:ino");
+      List<String> held = Files.readAllLines(Paths.get("/proc/locks")).stream()
+          .filter(l -> l.trim().split("\\s+").length > 5 && l.trim().split("\\s+")[4].equals(Long.toString(start.pid())))
+          .collect(Collectors.toList());
+      assertTrue(held.stream().anyMatch(l -> l.trim().split("\\s+")[5].endsWith(inode)),
+          "no lock on " + lock + " (inode" + inode + ") among the start's: " + held);
+    } finally {
+      start.getOutputStream().close();
+      assertTrue(start.waitFor(60, TimeUnit.SECONDS), "the start did not end");
+    }
   }
 
   /** JVMs that start at once over many unused folders of older versions leave none of them, nor a lock. */
