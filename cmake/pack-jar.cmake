@@ -11,7 +11,15 @@
 file(REMOVE_RECURSE ${STAGE})
 set(content ${STAGE}/content)
 file(ARCHIVE_EXTRACT INPUT ${CLASSES} DESTINATION ${content})
+# The services that the classes declare stay: the test kit's listener for the JUnit Platform.
+if(EXISTS ${content}/META-INF/services)
+  file(RENAME ${content}/META-INF/services ${STAGE}/services)
+endif()
 file(REMOVE_RECURSE ${content}/META-INF)
+if(EXISTS ${STAGE}/services)
+  file(MAKE_DIRECTORY ${content}/META-INF)
+  file(RENAME ${STAGE}/services ${content}/META-INF/services)
+endif()
 # The module descriptor where only Java 9 and later look for it.
 if(MODULE_INFO)
   file(MAKE_DIRECTORY ${content}/META-INF/versions/9)

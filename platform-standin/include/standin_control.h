@@ -110,6 +110,9 @@ STANDIN_CONTROL int standin_to_ansi(const uint16_t* units, int count, char* buff
    own there, which only a look-alike or the default character could stand
    for; -1 when the code page holds the whole text. */
 STANDIN_CONTROL int standin_first_unheld(const uint16_t* units, int count);
+/* The same in a code page that standin_set_code_page takes, whatever the
+   current one is; -2 for any other code page. */
+STANDIN_CONTROL int standin_first_unheld_in(uint32_t code_page, const uint16_t* units, int count);
 /* Text in the current code page as UTF-16 units, without entering the call
    log; copies at most size units (no zero) and returns the full count. */
 STANDIN_CONTROL int standin_from_ansi(const char* text, uint16_t* units, int size);
@@ -224,7 +227,8 @@ STANDIN_CONTROL int standin_journal_entry(uint64_t sequence, standin_journal_rec
 /* --- misuse --- */
 /* Whether a test holds the platform. Until the first call of this, nobody
    watches; afterwards a platform call while none holds it is kept (the first
-   one since the last take) and reported. */
+   one since the last take) and reported, and it fails, doing nothing, as a
+   forced failure does, without entering the call log or the journal. */
 STANDIN_CONTROL void standin_set_held(int held);
 /* Takes the first call made while no test held the platform: its function and
    its thread's name; 0 when there was none. */
@@ -234,10 +238,20 @@ STANDIN_CONTROL int standin_take_unheld_call(char* function, int function_size, 
 #define STANDIN_REPORT_SPENT 3       /* function was called with a handle closed before */
 #define STANDIN_REPORT_OVERLAP 4     /* function was called with a handle that another thread's call is using */
 #define STANDIN_REPORT_NOT_HELD 5    /* function was called while no test held the platform */
+#define STANDIN_REPORT_LATE 6        /* function was called, while a test held the platform, from a thread not its */
 /* Told on the calling thread, with no stand-in lock held; printer may be NULL. */
 typedef void (*standin_report)(void* context, int kind, const char* function, uint32_t handle, const char* printer);
 /* NULL: nobody is told, and nothing watches printer handles for misuse. A reset keeps it. */
 STANDIN_CONTROL void standin_set_reporter(standin_report reporter, void* context);
+/* Whether the calling thread's calls are the holder's: nonzero when they
+   are. Asked, with no stand-in lock held, at a thread's first call while a
+   test holds the platform, and again after each standin_new_turn. A call that
+   is not the holder's is reported (STANDIN_REPORT_LATE) and fails as a call
+   while none holds the platform does. NULL: every call is the holder's. */
+typedef int (*standin_owner)(void* context);
+STANDIN_CONTROL void standin_set_owner(standin_owner owner, void* context);
+/* Forgets every thread's answer of the owner: the holder or its threads changed. */
+STANDIN_CONTROL void standin_new_turn(void);
 
 /* --- window manager --- */
 /* Top-level windows in creation order. Handle numbers have their top bit set,

@@ -507,7 +507,11 @@ int standin_to_ansi(const uint16_t* units, int count, char* buffer, int size) {
 }
 
 int standin_first_unheld(const uint16_t* units, int count) {
-  const UINT codePage = ansiCodePage();
+  return standin_first_unheld_in(ansiCodePage(), units, count);
+}
+
+int standin_first_unheld_in(uint32_t codePage, const uint16_t* units, int count) {
+  if (codePage == CP_ACP || !known(codePage)) return -2;
   const auto* wide = reinterpret_cast<const WCHAR*>(units);
   for (int i = 0; i < count;) {
     unsigned char bytes[4];

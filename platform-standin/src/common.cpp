@@ -119,6 +119,10 @@ struct Common {
   std::atomic<bool> anyReporter{false};  // read without the lock on every call
   standin_report reporter = nullptr;
   void* reporterContext = nullptr;
+  // Asked without the lock; a thread keeps its answer for the turn it was given in.
+  std::atomic<standin_owner> owner{nullptr};
+  std::atomic<void*> ownerContext{nullptr};
+  std::atomic<uint64_t> turn{1};
 };
 
 Common& common() {
@@ -156,6 +160,22 @@ char16_t capital(char16_t u) {
   return u;
 }
 
+// Whether the calling thread's calls are not the holder's, as the owner
+// answered it in this turn.
+bool lateCaller(Common& c) {
+  if (c.held.load(std::memory_order_relaxed) != 1) return false;
+  const standin_owner owner = c.owner.load(std::memory_order_acquire);
+  if (owner == nullptr) return false;
+  thread_local uint64_t askedIn = 0;
+  thread_local bool late = false;
+  const uint64_t turn = c.turn.load(std::memory_order_acquire);
+  if (askedIn != turn) {
+    late = owner(c.ownerContext.load(std::memory_order_acquire)) == 0;
+    askedIn = turn;
+  }
+  return late;
+}
+
 }  // namespace
 
 std::u16string foldedName(const std::string& name) {
@@ -178,9 +198,32 @@ Entered::Entered(const char* function, std::initializer_list<uint64_t> arguments
   standin_call seen{};
   std::vector<std::shared_ptr<CallHook>> due;
   bool unheld = false;
+  // Outside the lock: the owner may reach the test's runtime.
+  const bool late = f >= 0 && lateCaller(c);
   {
     std::lock_guard<std::mutex> guard(c.lock);
     if (f < 0) return;
+    // A call that belongs to no test fails, and counts in none.
+    if (late || c.held.load(std::memory_order_relaxed) == 0) {
+      forced_ = true;
+      if (!late && !c.unheldPending) {
+        c.unheldPending = true;
+        c.unheldFunction = function;
+        char name[17] = "";  // the kernel's name of the calling thread, as the JVM set it
+#ifndef _WIN32
+        prctl(PR_GET_NAME, name, 0, 0, 0);  // Windows keeps no name that a JVM sets
+#endif
+        c.unheldThread = name;
+      }
+      unheld = true;
+    }
+  }
+  if (unheld) {
+    report(late ? STANDIN_REPORT_LATE : STANDIN_REPORT_NOT_HELD, function, 0, nullptr);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
     sequence_ = c.nextSequence++;  // no gaps: the journal is read by consecutive numbers
     int argumentCount = 0;
     uint64_t values[STANDIN_MAX_ARGUMENTS] = {};
@@ -210,16 +253,6 @@ Entered::Entered(const char* function, std::initializer_list<uint64_t> arguments
       ++c.scriptedAnswers[f];
       forced_ = true;
     }
-    if (c.held.load(std::memory_order_relaxed) == 0 && !c.unheldPending) {
-      c.unheldPending = true;
-      unheld = true;
-      c.unheldFunction = function;
-      char name[17] = "";  // the kernel's name of the calling thread, as the JVM set it
-#ifndef _WIN32
-      prctl(PR_GET_NAME, name, 0, 0, 0);  // Windows keeps no name that a JVM sets
-#endif
-      c.unheldThread = name;
-    }
     if (c.anyHook.load(std::memory_order_relaxed)) {
       for (auto it = c.hooks.begin(); it != c.hooks.end();) {
         const CallHook& h = **it;
@@ -240,7 +273,6 @@ Entered::Entered(const char* function, std::initializer_list<uint64_t> arguments
       std::memcpy(seen.arguments, values, sizeof seen.arguments);
     }
   }
-  if (unheld) report(STANDIN_REPORT_NOT_HELD, function, 0, nullptr);
   // Unlocked, so that a hook may script the platform; what it uses stays alive until it returns.
   for (const auto& hook : due) {
     if (!hook->hook(hook->owned.context, &seen)) {
@@ -268,7 +300,10 @@ void Entered::note(int64_t answer) const {
 }
 
 void countQuestion(Question question) {
-  common().questions[static_cast<size_t>(question)].fetch_add(1, std::memory_order_relaxed);
+  Common& c = common();
+  // A late thread's question counts in no test; it is told at its next call of another kind.
+  if (lateCaller(c)) return;
+  c.questions[static_cast<size_t>(question)].fetch_add(1, std::memory_order_relaxed);
 }
 
 bool questionWatched() {
@@ -526,6 +561,15 @@ int standin_take_unheld_call(char* function, int function_size, char* thread, in
   standin::copyOut(c.unheldThread, thread, thread_size);
   return 1;
 }
+
+void standin_set_owner(standin_owner owner, void* context) {
+  standin::Common& c = standin::common();
+  c.ownerContext.store(context, std::memory_order_release);
+  c.owner.store(owner, std::memory_order_release);
+  standin_new_turn();
+}
+
+void standin_new_turn(void) { standin::common().turn.fetch_add(1, std::memory_order_acq_rel); }
 
 void standin_set_reporter(standin_report reporter, void* context) {
   standin::Common& c = standin::common();

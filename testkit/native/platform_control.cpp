@@ -172,16 +172,31 @@ int callHookInJava(void* context, const standin_call* call) {
   return keep;
 }
 
+// A call that belongs to no test throws in the caller's own thread: what the
+// report throws stays pending until the bridge's method returns. While it is
+// pending, nothing more reaches Java. getWindowText still makes its empty
+// answer meanwhile, which -Xcheck:jni warns of; the JVM makes it all the same.
 void reportInJava(void* context, int kind, const char* function, uint32_t handle, const char* printer) {
   UpcallEnv scope(static_cast<JavaVM*>(context));
   JNIEnv* env = scope.get();
-  if (env == nullptr) return;
+  if (env == nullptr || env->ExceptionCheck()) return;
   const Local<jclass> control(env, controlClass(env));
   jmethodID report = env->GetStaticMethodID(control.get(), "report", "(ILjava/lang/String;ILjava/lang/String;)V");
   const Local<jstring> name(env, env->NewStringUTF(function));
   const Local<jstring> on(env, javaTextOrNull(env, printer));
   env->CallStaticVoidMethod(control.get(), report, kind, name.get(), static_cast<jint>(handle), on.get());
+  if (kind != STANDIN_REPORT_NOT_HELD && kind != STANDIN_REPORT_LATE) clearPending(env);
+}
+
+int ownsInJava(void* context) {
+  UpcallEnv scope(static_cast<JavaVM*>(context));
+  JNIEnv* env = scope.get();
+  if (env == nullptr || env->ExceptionCheck()) return 1;
+  const Local<jclass> control(env, controlClass(env));
+  jmethodID owns = env->GetStaticMethodID(control.get(), "owns", "()Z");
+  const jboolean answer = env->CallStaticBooleanMethod(control.get(), owns);
   clearPending(env);
+  return answer;
 }
 
 void releaseUpcall(void* context) {
@@ -235,6 +250,14 @@ CONTROL(jint, firstUnheld)(JNIEnv* env, jclass, jstring text) {
   std::vector<uint16_t> units(static_cast<size_t>(length));
   env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(units.data()));
   return standin_first_unheld(units.data(), length);
+}
+
+// The same in a code page of the platform's, whatever the current one is; -2 for another.
+CONTROL(jint, firstUnheldIn)(JNIEnv* env, jclass, jstring text, jint codePage) {
+  const jsize length = env->GetStringLength(text);
+  std::vector<uint16_t> units(static_cast<size_t>(length));
+  env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(units.data()));
+  return standin_first_unheld_in(static_cast<uint32_t>(codePage), units.data(), length);
 }
 
 // The text as the current code page shows it, look-alikes and default characters in.
@@ -380,23 +403,16 @@ CONTROL(void, installReporter)(JNIEnv* env, jclass) {
 
 CONTROL(void, removeReporter)(JNIEnv*, jclass) { standin_set_reporter(nullptr, nullptr); }
 
+CONTROL(void, installOwner)(JNIEnv* env, jclass) {
+  JavaVM* vm = nullptr;
+  if (env->GetJavaVM(&vm) == JNI_OK) standin_set_owner(ownsInJava, vm);
+}
+
+CONTROL(void, newTurn)(JNIEnv*, jclass) { standin_new_turn(); }
+
 CONTROL(void, setHeld)(JNIEnv*, jclass, jboolean held) { standin_set_held(held); }
 
 CONTROL(void, keepJournal)(JNIEnv*, jclass, jboolean on) { standin_keep_journal(on); }
-
-// The first call made while no test held the platform: {function, thread}, or null.
-CONTROL(jobjectArray, takeUnheldCall)(JNIEnv* env, jclass) {
-  char function[64], thread[64];
-  if (!standin_take_unheld_call(function, sizeof function, thread, sizeof thread)) return nullptr;
-  const Local<jclass> stringClass(env, env->FindClass("java/lang/String"));
-  jobjectArray pair = env->NewObjectArray(2, stringClass.get(), nullptr);
-  if (pair == nullptr) return nullptr;
-  const Local<jstring> f(env, env->NewStringUTF(function));
-  const Local<jstring> t(env, env->NewStringUTF(thread));
-  env->SetObjectArrayElement(pair, 0, f.get());
-  env->SetObjectArrayElement(pair, 1, t.get());
-  return pair;
-}
 
 CONTROL(jobjectArray, functionNames)(JNIEnv* env, jclass) {
   const int count = standin_function_count();

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <functional>
 #include <string>
 
@@ -64,6 +66,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The module goes back before the block, once the string is made.
         DefaultPrinterPath{"success", [](auto&) {}, "Office", 1, 0}),
     [](const auto& row) { return testName(row.param.path); });
+
+// The module's references are counted: one free too many answers FALSE and takes nothing.
+TEST_F(PallometTest, ASecondFreeOfTheSpoolerModuleAnswersFalse) {
+  HMODULE module = LoadLibraryA("winspool.drv");
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(standin_module_references(), 1);
+  EXPECT_EQ(FreeLibrary(module), TRUE);
+  EXPECT_EQ(FreeLibrary(module), FALSE);
+  EXPECT_EQ(standin_module_references(), 0);
+}
 
 TEST_F(PallometTest, DefaultPrinterStringIsMadeWhileBlockAndModuleAreHeld) {
   standin_set_default_printer("Office");

@@ -15,7 +15,11 @@ import io.bridges.testkit.TestPlatform;
  *   <li>{@code open}: "opened", or "refused " and the sentence that open() ended in;
  *   <li>{@code loaded}: "loaded NAME FILE FROM-TEST-BUILDS" for each bridge library;
  *   <li>{@code choose:CLASS}: "chosen", or "refused " and the message, for TestBuilds.choose(CLASS);
- *   <li>{@code error}: "error " and Korrin's error on one line, or "error none" when it loads;
+ *   <li>{@code failure}: "failure " and Korrin's error on one line, or "failure none" when it loads;
+ *   <li>{@code plan}: what the test kit does when a JUnit test plan starts; prints "plan chosen" or
+ *       "plan not chosen";
+ *   <li>{@code error}: "error names the test kit" or "error names nothing of the test kit", for what
+ *       loading the Pallomet library threw, or "error none" when it loaded;
  *   <li>{@code load:NAME}: "loaded-library FILE", or "refused " and the error on one line, its
  *       suppressed causes' classes after it, for the test kit's library of that name.
  * </ul>
@@ -27,6 +31,16 @@ public final class TestKitProbe {
     for (String step : args) {
       if (step.startsWith("standin:")) {
         System.load(step.substring(8));
+      } else if (step.equals("plan")) {
+        System.out.println("plan " + (TestBuilds.chooseWhereTestsRun(TestPlatform.class) ? "chosen" : "not chosen"));
+      } else if (step.equals("error")) {
+        try {
+          BridgeLibrary.PALLOMET.load();
+          System.out.println("error none");
+        } catch (UnsatisfiedLinkError e) {
+          boolean named = e.getMessage().contains("TestPlatform.open()") && e.getMessage().contains("-Dbridges.testkit=true");
+          System.out.println("error names " + (named ? "the test kit" : "nothing of the test kit"));
+        }
       } else if (step.equals("available")) {
         System.out.println("available " + BridgeLibrary.available());
       } else if (step.equals("open")) {
@@ -46,12 +60,12 @@ public final class TestKitProbe {
         } catch (IllegalArgumentException | ClassNotFoundException e) {
           System.out.println("refused " + e.getMessage());
         }
-      } else if (step.equals("error")) {
+      } else if (step.equals("failure")) {
         try {
           BridgeLibrary.KORRIN.load();
-          System.out.println("error none");
+          System.out.println("failure none");
         } catch (UnsatisfiedLinkError e) {
-          System.out.println("error " + e.getMessage().replace("\n", " | "));
+          System.out.println("failure " + e.getMessage().replace("\n", " | "));
         }
       } else if (step.startsWith("load:")) {
         try {

@@ -88,7 +88,7 @@ import java.nio.file.Path;
  * 32-bit Windows JVM it starts by saying so. Loading the class again then throws {@link
  * NoClassDefFoundError}; {@link #available()} answers without either.
  *
- * <p>With the test kit on the class path, {@link TestBuilds} says when the test kit's builds load
+ * <p>With the test kit on the class path, the test kit's guide says when its builds load
  * instead.
  *
  * <p>Under a security manager the loader's file work runs with the jar's own permissions, not the
@@ -165,6 +165,7 @@ public enum BridgeLibrary {
         } catch (UnsatisfiedLinkError e) {
           // The same error each time, so that every caller sees the causes of the one attempt.
           failure = e;
+          TestBuilds.failed(this);
         }
       }
       throw failure;

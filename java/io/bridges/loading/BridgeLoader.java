@@ -135,6 +135,8 @@ final class BridgeLoader {
           .append("=false to search the absolute folders of java.library.path.");
     }
     if (note != null && served) text.append('\n').append(note);
+    String kitNote = bridge && testKit == null ? TestBuilds.notChosen() : null;
+    if (kitNote != null) text.append('\n').append(kitNote);
     UnsatisfiedLinkError error = new UnsatisfiedLinkError(text.toString());
     for (Throwable cause : tried.exceptions) error.addSuppressed(cause);
     throw error;

@@ -4,12 +4,14 @@ import java.io.File;
 import java.security.AccessController;
 import java.security.PrivilegedAction;
 import java.util.HashMap;
+import java.util.HashSet;
 import java.util.Locale;
 import java.util.Map;
+import java.util.Set;
 
 /**
- * The test kit's way into the loader: which builds of the bridge libraries a JVM loads, the real
- * ones or the test kit's.
+ * Internal: the test kit's way into the loader, which the test kit's jar calls; not for
+ * applications. Which builds of the bridge libraries a JVM loads, the real ones or the test kit's.
  *
  * <p>When a bridge library loads, the test kit's builds are used if the test kit is on the class
  * path (its class {@code io.bridges.testkit.TestPlatform} is visible to the class loader of the
@@ -26,6 +28,8 @@ import java.util.Map;
  * only with extraction turned off, as it serves the bridges. A bridge library that a per-library
  * path property names is never the test kit's build. Under a security manager the bridges jar also needs {@code FilePermission} to read the test
  * kit's jar.
+ *
+ * @hidden
  */
 public final class TestBuilds {
   /** The switch for test JVMs: -Dbridges.testkit=true (Surefire/Gradle test configuration). */
@@ -36,6 +40,8 @@ public final class TestBuilds {
   private static boolean chosen;
   // Each library that loaded, by its name in upper case: whether the test builds were chosen then.
   private static final Map<String, Boolean> LOADED = new HashMap<String, Boolean>();
+  // Each bridge library that failed to load, by its name in upper case.
+  private static final Set<String> FAILED = new HashSet<String>();
 
   private TestBuilds() {}
 
@@ -53,6 +59,24 @@ public final class TestBuilds {
     synchronized (TestBuilds.class) {
       chosen = true;
     }
+  }
+
+  /**
+   * Chooses the test kit's builds as a JVM that runs tests needs them: where the release's DLLs
+   * cannot serve the JVM (any JVM but a 32-bit Windows one), and only while no per-library path
+   * property ({@code pallomet.library.path}, {@code korrin.library.path}) is set, which always wins.
+   *
+   * @param anchor a class of the test kit's jar, such as {@code TestPlatform.class}
+   * @return whether they were chosen
+   */
+  public static boolean chooseWhereTestsRun(Class<?> anchor) {
+    String platform = BridgeLoader.platform(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
+    if (platform == null || platform.equals("win32-x86")) return false;
+    if (namedByProperty() != null || privileged(new Check(anchor)) != null) return false;
+    synchronized (TestBuilds.class) {
+      chosen = true;
+    }
+    return true;
   }
 
   /**
@@ -85,6 +109,31 @@ public final class TestBuilds {
    */
   public static synchronized Boolean fromTestBuilds(BridgeLibrary library) {
     return LOADED.get(library.name());
+  }
+
+  /**
+   * Whether a bridge library failed to load, which leaves its class unusable in the JVM.
+   *
+   * @param library the bridge library
+   * @return true once it failed
+   */
+  public static synchronized boolean failedToLoad(BridgeLibrary library) {
+    return FAILED.contains(library.name());
+  }
+
+  static synchronized void failed(BridgeLibrary library) {
+    FAILED.add(library.name());
+  }
+
+  /**
+   * The sentence that a bridge's load error adds where the test kit is on the class path and its
+   * builds were not chosen, or null.
+   */
+  static String notChosen() {
+    if (testPlatform() == null) return null;
+    return "The test kit is on the class path, but its builds were not chosen: open the test platform"
+        + " (TestPlatform.open(), or its JUnit extension) before the code first uses a bridge class, or set -D"
+        + SWITCH + "=true in the test JVM.";
   }
 
   /**

@@ -19,6 +19,8 @@ final class Control {
 
   static native int firstUnheld(String text);
 
+  static native int firstUnheldIn(String text, int codePage);
+
   static native String asCodePageHolds(String text);
 
   static native void addPrinter(String name, int status);
@@ -83,11 +85,13 @@ final class Control {
 
   static native void removeReporter();
 
+  static native void installOwner();
+
+  static native void newTurn();
+
   static native void setHeld(boolean held);
 
   static native void keepJournal(boolean on);
-
-  static native String[] takeUnheldCall();
 
   static native String[] functionNames();
 
@@ -131,6 +135,11 @@ final class Control {
   @SuppressWarnings("unused")
   private static boolean onCall(Object hook, long sequence, int number, long[] arguments, String text) {
     return ((TestPlatform.Upcall) hook).onCall(sequence, number, arguments, text);
+  }
+
+  @SuppressWarnings("unused")
+  private static boolean owns() {
+    return TestPlatform.owns();
   }
 
   @SuppressWarnings("unused")

@@ -10,14 +10,16 @@ public final class Misuse {
   private final int handle;
   private final String printer;
   private final String thread;
+  private final String at;
   private final Throwable openedAt;
 
-  Misuse(String what, String function, int handle, String printer, String thread, Throwable openedAt) {
+  Misuse(String what, String function, int handle, String printer, String thread, String at, Throwable openedAt) {
     this.what = what;
     this.function = function;
     this.handle = handle;
     this.printer = printer;
     this.thread = thread;
+    this.at = at;
     this.openedAt = openedAt;
   }
 
@@ -58,6 +60,16 @@ public final class Misuse {
   }
 
   /**
+   * Where the call was made: the first frame of the code under test or its test, outside the kit,
+   * the bridges, JUnit and the JDK.
+   *
+   * @return it, as {@code Class.method(File.java:line)}, or null when the stack has none
+   */
+  public String at() {
+    return at;
+  }
+
+  /**
    * Where the handle was opened: its stack trace, the cause of the failure that {@link
    * TestPlatform#close()} throws.
    *
@@ -67,10 +79,16 @@ public final class Misuse {
     return openedAt;
   }
 
+  // What makes two reports alike: the same misuse of the same handle, from the same line.
+  String kind() {
+    return what + "|" + handle + "|" + at;
+  }
+
   @Override
   public String toString() {
+    String opened = openedAt == null ? null : TestPlatform.culprit(openedAt.getStackTrace());
     return what + ": handle 0x" + Integer.toHexString(handle)
         + (printer == null || printer.isEmpty() ? "" : " on \"" + printer + "\"") + ", on thread \"" + thread + "\""
-        + (openedAt == null ? "" : " (the cause shows where it was opened)");
+        + (at == null ? "" : " at " + at) + (opened == null ? "" : "; the handle was opened at " + opened);
   }
 }

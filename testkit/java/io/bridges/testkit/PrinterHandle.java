@@ -8,11 +8,17 @@ public final class PrinterHandle {
   private final int handle;
   private final String printer;
   private final Throwable opened;
+  private final boolean seen;  // handed out by the platform, rather than made by a test
 
   PrinterHandle(int handle, String printer, Throwable opened) {
+    this(handle, printer, opened, true);
+  }
+
+  private PrinterHandle(int handle, String printer, Throwable opened, boolean seen) {
     this.handle = handle;
     this.printer = printer;
     this.opened = opened;
+    this.seen = seen;
   }
 
   /**
@@ -25,7 +31,7 @@ public final class PrinterHandle {
    */
   public static PrinterHandle of(int handle, String printer) {
     if (printer == null) throw new IllegalArgumentException("A printer handle has a printer");
-    return new PrinterHandle(handle, printer, new Throwable("made by the test"));
+    return new PrinterHandle(handle, printer, new Throwable("made by the test"), false);
   }
 
   /**
@@ -73,6 +79,7 @@ public final class PrinterHandle {
 
   @Override
   public String toString() {
-    return "printer handle 0x" + Integer.toHexString(handle) + " on \"" + printer + "\"";
+    String at = seen ? TestPlatform.culprit(opened.getStackTrace()) : null;
+    return "printer handle 0x" + Integer.toHexString(handle) + " on \"" + printer + "\"" + (at == null ? "" : ", opened at " + at);
   }
 }

@@ -13,11 +13,14 @@ import java.util.Locale;
 import java.util.Map;
 import java.util.Set;
 import java.util.concurrent.Semaphore;
+import java.util.concurrent.locks.ReadWriteLock;
+import java.util.concurrent.locks.ReentrantReadWriteLock;
 import java.util.function.Predicate;
 
 /**
- * The platform that {@code pallomet.Pallomet} and {@code korrin.Korrin} reach in a test on Linux: a
- * print spooler, a window manager, a module loader and an ANSI code page, all scripted from here.
+ * The platform that {@code pallomet.Pallomet} and {@code korrin.Korrin} reach in a test, on Linux
+ * JVMs (x86-64 and x86) and on Windows JVMs (32-bit and 64-bit), never the machine's own: a print
+ * spooler, a window manager, a module loader and an ANSI code page, all scripted from here.
  *
  * <p>There is one platform per JVM. {@link #open()} resets it and holds it for the caller until
  * {@link #close()}, which resets it again; a second {@code open()} elsewhere waits until then, so
@@ -58,10 +61,19 @@ import java.util.function.Predicate;
  * <p><b>Misuse is reported.</b> The platform answers as Windows documents it, and the test fails at
  * {@link #close()} (through the JUnit extension: the test itself) when the code under test used a
  * printer handle after closing it, closed it twice, or used one handle from two threads whose calls
- * overlapped in time (seen when it happens). The failure names what happened, the printer, and where
- * the handle was opened. A bridge call while no test holds the platform fails the next {@link
- * #open()}, naming the call and its thread. {@link #takeMisuse()} takes what a test provokes on
- * purpose, {@link #allowHandleMisuse()} stops the reports.
+ * overlapped in time (seen when it happens). The failure names what happened, the printer, the
+ * thread and the line of the call, and where the handle was opened; like reports are folded into the
+ * first and a count. {@link #takeMisuse()} takes what a test provokes on purpose, {@link
+ * #allowHandleMisuse()} stops the reports.
+ *
+ * <p><b>Calls that belong to no test fail where they are made.</b> Once a platform was opened in the
+ * JVM, a bridge call while no test holds it throws an {@link IllegalStateException} in the calling
+ * thread, naming the call, its thread and its line, and the fix; so does a late call, from a thread
+ * that an earlier test started while another test holds the platform. Neither acts on the platform
+ * or counts in any test: the test kit's builds throw there, where the real DLLs never do. A test's
+ * threads are those that the thread which opened the platform started while the test ran (and the
+ * threads they start), those that no test started, and those that the test {@link #adopt(Thread...)
+ * adopts}.
  *
  * <p><b>The sized-query model.</b> Counts, the journal and {@link #failNextCalls(String, int)} count
  * platform calls. Each bridge method makes these (a sized query asks for the size without a buffer,
@@ -114,18 +126,35 @@ import java.util.function.Predicate;
  * other than {@code NORMAL} (once {@code LoadLibraryA} was called). What {@code @BeforeEach} scripts
  * counts as the test's own; {@link #reset()} forgets what was scripted before it.
  */
+// A use of the platform is a try-with-resources whose resource only ends the use.
+@SuppressWarnings("try")
 public final class TestPlatform implements AutoCloseable {
   private static final Semaphore TURN = new Semaphore(1, true);
   private static volatile Thread holder;
   private static volatile TestPlatform current;
-  private static final Object UNHELD_LOCK = new Object();
-  private static IllegalStateException unheld;  // the first bridge call while no test held the platform
+  // Which test started a thread, or runs on it: a thread takes its maker's.
+  private static final InheritableThreadLocal<Mark> MARK = new InheritableThreadLocal<Mark>();
   private static final int CLOSED_KEPT = 1024;
+  private static final int LISTED = 10;
   private static final int KIND_OPENED = 1;
   private static final int KIND_CLOSED = 2;
   private static final int KIND_SPENT = 3;
   private static final int KIND_OVERLAP = 4;
   private static final int KIND_NOT_HELD = 5;
+  private static final int KIND_LATE = 6;
+  private static final String EXTENSION = "io.bridges.testkit.junit5.TestPlatformExtension";
+  // Frames of the kit and the bridges, and those of the JDK and JUnit, which a report passes by to
+  // name the culprit.
+  private static final String[] OURS = {"io.bridges.testkit.TestPlatform", "io.bridges.testkit.Control",
+      "io.bridges.testkit.TestPlanListener", EXTENSION, "pallomet.Pallomet", "korrin.Korrin"};
+  private static final String[] RUNNERS = {"java.", "jdk.", "sun.", "org.junit."};
+  // The functions by family, for the nearest names of a function the platform has.
+  private static final List<List<String>> FAMILIES = Arrays.asList(
+      Arrays.asList("OpenPrinterA", "ClosePrinter", "GetPrinterA", "EnumJobsA", "GetJobA", "SetJobA", "GetDefaultPrinterA"),
+      Arrays.asList("LoadLibraryA", "GetProcAddress", "FreeLibrary"),
+      Arrays.asList("FindWindowA", "GetWindowTextA", "SendMessageA", "PostMessageA"),
+      Arrays.asList("GetACP", "GetCPInfo", "MultiByteToWideChar", "WideCharToMultiByte"));
+  private static final int[] CODE_PAGES = {65001, 932, 936, 949, 950, 1250, 1251, 1252};
 
   private final List<Throwable> upcallFailures = Collections.synchronizedList(new ArrayList<Throwable>());
   private final List<Misuse> misuse = new ArrayList<Misuse>();
@@ -139,14 +168,24 @@ public final class TestPlatform implements AutoCloseable {
     }
   };
   private final Set<Integer> windows = new HashSet<Integer>();
-  private final Map<Integer, String> jobs = new HashMap<Integer, String>();
+  private final Map<Integer, String> jobs = new LinkedHashMap<Integer, String>();
   private final List<Scripted> scripted = new ArrayList<Scripted>();
+  private final Set<Thread> adopted = Collections.synchronizedSet(new HashSet<Thread>());
+  // A use holds it shared, and close() alone: no use of a closed platform reaches the next one.
+  private final ReadWriteLock lock = new ReentrantReadWriteLock();
+  private final Use inUse = () -> lock.readLock().unlock();
+  private final Mark mark;
+  private final boolean ownMark;  // made by open(), so close() takes it back
+  private final String openedAt;
   private volatile boolean open = true;
   private volatile boolean misuseAllowed;
   private volatile boolean strict;
   private long taken;  // the journal's sequence number of the next call to take
 
-  private TestPlatform() {
+  private TestPlatform(Mark mark, boolean ownMark, String openedAt) {
+    this.mark = mark;
+    this.ownMark = ownMark;
+    this.openedAt = openedAt;
     taken = Control.journalFirst();
   }
 
@@ -157,12 +196,11 @@ public final class TestPlatform implements AutoCloseable {
    *
    * @return the platform, to be closed when the test ends
    * @throws UnsupportedOperationException on a JVM that the test kit has no libraries for
-   * @throws IllegalStateException when this thread holds the platform already, when a bridge was
-   *     called while no test held the platform (the message names the call and its thread; the
-   *     report is then spent, so the next {@code open()} succeeds), when a bridge library loaded
-   *     from the real builds before the test kit's builds were chosen (see {@link TestBuilds}), or
-   *     when {@code pallomet.library.path} or {@code korrin.library.path} is set, which would load
-   *     the file it names instead of the test kit's builds
+   * @throws IllegalStateException when this thread holds the platform already (the message names
+   *     where it was opened), when a bridge library loaded from the real builds, or failed to load,
+   *     before the test kit's builds were chosen, or when {@code pallomet.library.path} or {@code
+   *     korrin.library.path} is set, which would load the file it names instead of the test kit's
+   *     builds
    */
   public static TestPlatform open() {
     String unsupported = unsupportedJvm(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
@@ -173,19 +211,35 @@ public final class TestPlatform implements AutoCloseable {
     TestBuilds.choose(TestPlatform.class);
     String realBuild = loadedFromRealBuilds();
     if (realBuild != null) throw new IllegalStateException(realBuild);
-    if (holder == Thread.currentThread()) {
-      throw new IllegalStateException("This thread holds the test platform already: close it before opening it again.");
+    TestPlatform held = current;
+    if (holder == Thread.currentThread() && held != null) {
+      throw new IllegalStateException("This thread holds the test platform already"
+          + (held.openedAt == null ? ", opened for this test by its JUnit extension" : ", opened at " + held.openedAt
+              + " and not closed")
+          + ": close it before opening it again.");
     }
+    StackTraceElement[] stack = new Throwable().getStackTrace();
+    // The extension opens it for the test, which no frame of the stack shows.
+    String openedAt = stack.length > 1 && stack[1].getClassName().equals(EXTENSION) ? null : culprit(stack);
     TURN.acquireUninterruptibly();
     try {
       Control.installReporter();
+      // A new turn: every thread asks again whose its calls are.
+      Control.installOwner();
       Control.keepJournal(true);
-      IllegalStateException calledUnheld = takeUnheld();
-      if (calledUnheld != null) throw calledUnheld;
       Control.reset();
-      TestPlatform platform = new TestPlatform();
+      Thread thread = Thread.currentThread();
+      Mark mark = MARK.get();
+      // JUnit's mark of the test that runs on this thread, or a new one.
+      boolean ownMark = mark == null || mark.thread != thread || !mark.junit;
+      if (ownMark) {
+        mark = new Mark("the test " + (openedAt != null ? openedAt : "that opened the platform on thread \""
+            + thread.getName() + "\""), thread, mark, false);
+        MARK.set(mark);
+      }
+      TestPlatform platform = new TestPlatform(mark, ownMark, openedAt);
       current = platform;
-      holder = Thread.currentThread();
+      holder = thread;
       Control.setHeld(true);
       return platform;
     } catch (Throwable e) {
@@ -194,23 +248,14 @@ public final class TestPlatform implements AutoCloseable {
     }
   }
 
-  private static IllegalStateException takeUnheld() {
-    String[] call = Control.takeUnheldCall();
-    synchronized (UNHELD_LOCK) {
-      IllegalStateException e = unheld;
-      unheld = null;
-      if (e == null && call != null) {
-        e = new IllegalStateException("The code called " + call[0] + " on thread \"" + call[1]
-            + "\" while no test held the test platform: a test must not leave threads that call the bridges after"
-            + " it closes the platform.");
-      }
-      return e;
-    }
-  }
-
   /** The sentence for a bridge library that loaded before the test builds were chosen, or null. */
   private static String loadedFromRealBuilds() {
     for (BridgeLibrary library : BridgeLibrary.values()) {
+      if (TestBuilds.failedToLoad(library)) {
+        return "The bridges' " + library + " library failed to load before the test platform was opened, and its"
+            + " class stays unusable in this JVM: open the platform before the code under test first uses a bridge"
+            + " class, or set -D" + TestBuilds.SWITCH + "=true in the test JVM.";
+      }
       if (Boolean.FALSE.equals(TestBuilds.fromTestBuilds(library))) {
         return "The bridges' " + library + " library loaded from the real builds before the test platform was opened,"
             + " so the platform would script nothing that they reach: open the platform before the code under test"
@@ -240,30 +285,39 @@ public final class TestPlatform implements AutoCloseable {
    * window answer or a hook that still runs. Closing twice does nothing.
    *
    * @throws AssertionError when the code under test misused a printer handle, or (in strict mode) a
-   *     scripted fault, answer or hook never came into play: the message says what, the cause is
-   *     where the handle was opened
-   * @throws IllegalStateException when a window answer or a hook threw; the first one is the cause
+   *     scripted fault, answer or hook never came into play: the message says what, on which thread
+   *     and line, and where the handle was opened, which the cause shows too
+   * @throws IllegalStateException when a window answer or a hook threw: the message carries the
+   *     first one's, which is the cause
    */
   @Override
   public void close() {
-    if (!open) return;
-    List<String> unused = strict ? unusedScript() : Collections.<String>emptyList();
-    open = false;
+    List<String> unused;
+    lock.writeLock().lock();
     try {
-      Control.reset();
+      if (!open) return;
+      unused = strict ? unusedScript() : Collections.<String>emptyList();
+      open = false;
+      try {
+        Control.reset();
+      } finally {
+        // Told on the calling thread, a late call gets the thread's Java name, which Windows keeps nowhere.
+        if (misuseAllowed) Control.installReporter();
+        Control.setHeld(false);
+        if (ownMark && MARK.get() == mark) MARK.set(mark.outer);
+        current = null;
+        holder = null;
+        TURN.release();
+      }
     } finally {
-      // Told on the calling thread, a late call gets the thread's Java name, which Windows keeps nowhere.
-      if (misuseAllowed) Control.installReporter();
-      Control.setHeld(false);
-      current = null;
-      holder = null;
-      TURN.release();
+      lock.writeLock().unlock();
     }
     AssertionError failed = misuseFailure(unused);
     IllegalStateException threw = null;
     synchronized (upcallFailures) {
       if (!upcallFailures.isEmpty()) {
-        threw = new IllegalStateException("A window answer or a hook threw while the test ran", upcallFailures.get(0));
+        Throwable first = upcallFailures.get(0);
+        threw = new IllegalStateException("A window answer or a hook threw while the test ran: " + first, first);
         for (int i = 1; i < upcallFailures.size(); i++) threw.addSuppressed(upcallFailures.get(i));
       }
     }
@@ -281,7 +335,28 @@ public final class TestPlatform implements AutoCloseable {
     }
     if (reported.isEmpty() && unused.isEmpty()) return null;
     StringBuilder message = new StringBuilder();
-    for (Misuse m : reported) message.append(message.length() == 0 ? "" : "\n").append(m);
+    // Like reports fold into the first, with a count.
+    Map<String, int[]> like = new LinkedHashMap<String, int[]>();
+    Map<String, Misuse> first = new HashMap<String, Misuse>();
+    for (Misuse m : reported) {
+      String key = m.kind();
+      int[] count = like.get(key);
+      if (count == null) {
+        like.put(key, new int[] {1});
+        first.put(key, m);
+      } else {
+        count[0]++;
+      }
+    }
+    int shown = 0;
+    for (Map.Entry<String, int[]> e : like.entrySet()) {
+      if (shown++ == LISTED) {
+        message.append("\n  and ").append(like.size() - LISTED).append(" more kinds of misuse");
+        break;
+      }
+      message.append(message.length() == 0 ? "" : "\n").append(first.get(e.getKey()));
+      if (e.getValue()[0] > 1) message.append("\n  and ").append(e.getValue()[0] - 1).append(" more like it");
+    }
     if (!unused.isEmpty()) {
       message.append(message.length() == 0 ? "" : "\n").append("Scripted but never came into play (strict mode): ")
           .append(String.join(", ", unused));
@@ -301,22 +376,39 @@ public final class TestPlatform implements AutoCloseable {
    * had set up is forgotten; misuse reported so far stays reported.
    */
   public void reset() {
-    check();
-    Control.reset();
-    synchronized (this) {
-      windows.clear();
-      jobs.clear();
-      scripted.clear();
-      taken = Control.journalFirst();
-    }
-    synchronized (misuse) {
-      openHandles.clear();
-      closedHandles.clear();
+    try (Use use = use()) {
+      Control.reset();
+      synchronized (this) {
+        windows.clear();
+        jobs.clear();
+        scripted.clear();
+        taken = Control.journalFirst();
+      }
+      synchronized (misuse) {
+        openHandles.clear();
+        closedHandles.clear();
+      }
     }
   }
 
   private void check() {
     if (!open) throw new IllegalStateException("The test platform is closed");
+  }
+
+  // Holds the platform open for one use: a close() waits until the use ends.
+  private Use use() {
+    lock.readLock().lock();
+    if (!open) {
+      lock.readLock().unlock();
+      throw new IllegalStateException("The test platform is closed");
+    }
+    return inUse;
+  }
+
+  /** A use of the platform, ended by try-with-resources. */
+  private interface Use extends AutoCloseable {
+    @Override
+    void close();
   }
 
   private static void checkArgument(boolean ok, String message) {
@@ -331,11 +423,20 @@ public final class TestPlatform implements AutoCloseable {
     function(name);
     if (Control.canFail(name)) return name;
     List<String> can = new ArrayList<String>();
-    for (String f : PlatformCall.functionNames()) {
+    for (String f : family(name)) {
       if (Control.canFail(f)) can.add(f);
     }
-    throw new IllegalArgumentException(name + " has no success that a fault could turn into a failure; the nearest"
-        + " that have: " + String.join(", ", nearest(name, can)));
+    throw new IllegalArgumentException(name + " has no success that a fault could turn into a failure"
+        + (can.isEmpty() ? "" : "; the nearest that have: " + String.join(", ", nearest(name, can)))
+        + (Control.canBeForced(name) ? "; failNextCalls fails any call of it" : ""));
+  }
+
+  // The functions of the platform's part that has this one.
+  private static List<String> family(String function) {
+    for (List<String> f : FAMILIES) {
+      if (f.contains(function)) return f;
+    }
+    return PlatformCall.functionNames();
   }
 
   /** The names nearest to a name: least edits, case aside; at most three. */
@@ -372,6 +473,7 @@ public final class TestPlatform implements AutoCloseable {
   // A printer the test arranged: it exists, or existed since the reset.
   private static String printer(String name) {
     checkArgument(name != null, "A printer needs a name");
+    whole("printer name", name);
     if (Control.printerKnown(name) == 0) {
       throw new IllegalArgumentException("No printer named \"" + name + "\" was arranged; the nearest: "
           + String.join(", ", quoted(nearest(name, Arrays.asList(Control.printerNames())))));
@@ -387,8 +489,21 @@ public final class TestPlatform implements AutoCloseable {
 
   private synchronized void job(int id) {
     if (!jobs.containsKey(id)) {
-      throw new IllegalArgumentException("No job " + id + " was arranged; the jobs arranged: " + jobs.keySet());
+      throw new IllegalArgumentException("No job " + id + " was arranged; the jobs arranged: "
+          + (jobs.isEmpty() ? "none" : listed(jobs.keySet(), ", ")));
     }
+  }
+
+  // The first few of a list, and how many more.
+  private static String listed(Iterable<?> items, String between) {
+    StringBuilder b = new StringBuilder();
+    int count = 0;
+    for (Object item : items) {
+      if (count < LISTED) b.append(count == 0 ? "" : between).append(item);
+      count++;
+    }
+    if (count > LISTED) b.append(between.startsWith("\n") ? "\n  " : " ").append("and ").append(count - LISTED).append(" more");
+    return b.toString();
   }
 
   private synchronized void window(int hwnd) {
@@ -415,9 +530,10 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for any other code page
    */
   public void setCodePage(int codePage) {
-    check();
-    checkArgument(Control.switchCodePage(codePage),
-        "The platform knows code pages 1252, 65001, 932, 936, 949, 950, 1250 and 1251, not " + codePage);
+    try (Use use = use()) {
+      checkArgument(Control.switchCodePage(codePage),
+          "The platform knows code pages 1252, 65001, 932, 936, 949, 950, 1250 and 1251, not " + codePage);
+    }
   }
 
   /**
@@ -430,21 +546,52 @@ public final class TestPlatform implements AutoCloseable {
    * @return the text as the platform would hold it; the text itself when the code page holds it
    */
   public String asCodePageHolds(String text) {
-    check();
-    checkArgument(text != null, "A text to convert is needed");
-    return Control.asCodePageHolds(text);
+    try (Use use = use()) {
+      checkArgument(text != null, "A text to convert is needed");
+      return Control.asCodePageHolds(text);
+    }
   }
 
   // A text that the test arranges: refused when the current code page cannot hold it exactly.
   private static String held(String what, String text) {
     if (text == null) return null;
+    whole(what, text);
     int at = Control.firstUnheld(text);
     if (at < 0) return text;
     int c = text.codePointAt(at);
+    List<Integer> holding = new ArrayList<Integer>();
+    for (int page : CODE_PAGES) {
+      if (Control.firstUnheldIn(text, page) == -1) holding.add(page);
+    }
+    String instead;
+    if (holding.isEmpty()) {
+      instead = "To stage that on purpose";
+    } else {
+      // A legacy code page, where one holds it, is what a test of such a name usually means.
+      int suggested = holding.size() > 1 && holding.get(0) == 65001 ? holding.get(1) : holding.get(0);
+      instead = (holding.size() == 1 ? "Code page " + holding.get(0) + " holds" : "Code pages " + andList(holding) + " hold")
+          + " it: setCodePage(" + suggested + ") before arranging it, or, to stage that on purpose";
+    }
     throw new IllegalArgumentException(String.format("Code page %d cannot hold the %s \"%s\": %s (U+%04X) at index %d has"
-        + " no bytes there, and the platform would show a look-alike or a default character instead. To stage"
-        + " that on purpose, arrange asCodePageHolds(text).", Control.codePage(), what, text,
-        new String(Character.toChars(c)), c, at));
+        + " no bytes there, and the platform would show a look-alike or a default character instead. %s, arrange"
+        + " asCodePageHolds(text).", Control.codePage(), what, text, new String(Character.toChars(c)), c, at, instead));
+  }
+
+  private static String andList(List<?> items) {
+    StringBuilder b = new StringBuilder();
+    for (int i = 0; i < items.size(); i++) {
+      b.append(i == 0 ? "" : i == items.size() - 1 ? " and " : ", ").append(items.get(i));
+    }
+    return b.toString();
+  }
+
+  // A platform text ends at U+0000: a name that holds one would be another name there.
+  private static void whole(String what, String text) {
+    int nul = text.indexOf('\u0000');
+    if (nul >= 0) {
+      throw new IllegalArgumentException("The " + what + " \"" + text.replace("\u0000", "\\u0000") + "\" holds U+0000 at"
+          + " index " + nul + ": a platform text ends there");
+    }
   }
 
   // --- printers ---
@@ -467,9 +614,10 @@ public final class TestPlatform implements AutoCloseable {
    * @param status its status word, {@code PRINTER_STATUS_*} bits as {@code pallomet.Pallomet} names them
    */
   public void addPrinter(String name, int status) {
-    check();
-    checkArgument(name != null, "A printer needs a name");
-    Control.addPrinter(held("printer name", name), status);
+    try (Use use = use()) {
+      checkArgument(name != null, "A printer needs a name");
+      Control.addPrinter(held("printer name", name), status);
+    }
   }
 
   /**
@@ -480,8 +628,9 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a printer never arranged
    */
   public boolean removePrinter(String name) {
-    check();
-    return Control.removePrinter(printer(name));
+    try (Use use = use()) {
+      return Control.removePrinter(printer(name));
+    }
   }
 
   /**
@@ -493,8 +642,9 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a printer never arranged
    */
   public boolean setPrinterStatus(String name, int status) {
-    check();
-    return Control.setPrinterStatus(printer(name), status);
+    try (Use use = use()) {
+      return Control.setPrinterStatus(printer(name), status);
+    }
   }
 
   /**
@@ -506,8 +656,9 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a printer never arranged
    */
   public boolean setPrinterComment(String name, String comment) {
-    check();
-    return Control.setPrinterComment(printer(name), comment == null ? "" : held("comment", comment));
+    try (Use use = use()) {
+      return Control.setPrinterComment(printer(name), comment == null ? "" : held("comment", comment));
+    }
   }
 
   /**
@@ -517,8 +668,9 @@ public final class TestPlatform implements AutoCloseable {
    * @param name the default printer's name, or null for none
    */
   public void setDefaultPrinter(String name) {
-    check();
-    Control.setDefaultPrinter(held("default printer's name", name));
+    try (Use use = use()) {
+      Control.setDefaultPrinter(held("default printer's name", name));
+    }
   }
 
   // --- jobs ---
@@ -533,17 +685,22 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException when there is no such printer now
    */
   public int addJob(String printer, String document, int status) {
-    check();
-    checkArgument(printer != null, "A job needs a printer");
-    int id = Control.addJob(printer, held("document name", document), status);
-    if (id == 0) {
-      throw new IllegalArgumentException("There is no printer named \"" + printer + "\"; the nearest: "
-          + String.join(", ", quoted(nearest(printer, Arrays.asList(Control.printerNames())))));
+    try (Use use = use()) {
+      checkArgument(printer != null, "A job needs a printer");
+      whole("printer name", printer);
+      int id = Control.addJob(printer, held("document name", document), status);
+      if (id == 0 && Control.printerKnown(printer) == 1) {
+        throw new IllegalArgumentException("The printer \"" + printer + "\" was removed: a job needs a printer that is there");
+      }
+      if (id == 0) {
+        throw new IllegalArgumentException("There is no printer named \"" + printer + "\"; the nearest: "
+            + String.join(", ", quoted(nearest(printer, Arrays.asList(Control.printerNames())))));
+      }
+      synchronized (this) {
+        jobs.put(id, printer);
+      }
+      return id;
     }
-    synchronized (this) {
-      jobs.put(id, printer);
-    }
-    return id;
   }
 
   /**
@@ -555,9 +712,10 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a printer or job never arranged
    */
   public boolean removeJob(String printer, int id) {
-    check();
-    job(id);
-    return Control.removeJob(printer(printer), id);
+    try (Use use = use()) {
+      job(id);
+      return Control.removeJob(printer(printer), id);
+    }
   }
 
   /**
@@ -570,9 +728,10 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a printer or job never arranged
    */
   public boolean setJobStatus(String printer, int id, int status) {
-    check();
-    job(id);
-    return Control.setJobStatus(printer(printer), id, status);
+    try (Use use = use()) {
+      job(id);
+      return Control.setJobStatus(printer(printer), id, status);
+    }
   }
 
   /**
@@ -585,9 +744,10 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a printer or job never arranged
    */
   public boolean setJobDocument(String printer, int id, String document) {
-    check();
-    job(id);
-    return Control.setJobDocument(printer(printer), id, held("document name", document));
+    try (Use use = use()) {
+      job(id);
+      return Control.setJobDocument(printer(printer), id, held("document name", document));
+    }
   }
 
   /**
@@ -599,11 +759,12 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a printer or job never arranged
    */
   public QueuedJob job(String printer, int id) {
-    check();
-    job(id);
-    printer(printer);
-    long status = Control.jobStatus(printer, id);
-    return status < 0 ? null : new QueuedJob(id, Control.jobDocument(printer, id), (int) status);
+    try (Use use = use()) {
+      job(id);
+      printer(printer);
+      long status = Control.jobStatus(printer, id);
+      return status < 0 ? null : new QueuedJob(id, Control.jobDocument(printer, id), (int) status);
+    }
   }
 
   /**
@@ -615,16 +776,17 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a printer never arranged
    */
   public List<QueuedJob> jobs(String printer) {
-    check();
-    printer(printer);
-    List<QueuedJob> queue = new ArrayList<QueuedJob>();
-    int count = Control.jobCount(printer);
-    for (int position = 0; position < count; position++) {
-      int id = Control.jobAt(printer, position);
-      long status = Control.jobStatus(printer, id);
-      if (status >= 0) queue.add(new QueuedJob(id, Control.jobDocument(printer, id), (int) status));
+    try (Use use = use()) {
+      printer(printer);
+      List<QueuedJob> queue = new ArrayList<QueuedJob>();
+      int count = Control.jobCount(printer);
+      for (int position = 0; position < count; position++) {
+        int id = Control.jobAt(printer, position);
+        long status = Control.jobStatus(printer, id);
+        if (status >= 0) queue.add(new QueuedJob(id, Control.jobDocument(printer, id), (int) status));
+      }
+      return queue;
     }
-    return queue;
   }
 
   // --- windows ---
@@ -638,13 +800,14 @@ public final class TestPlatform implements AutoCloseable {
    * @return its handle, never 0
    */
   public int addWindow(String className, String title) {
-    check();
-    checkArgument(className != null, "A window needs a class name");
-    int hwnd = Control.addWindow(held("window class", className), held("window title", title));
-    synchronized (this) {
-      windows.add(hwnd);
+    try (Use use = use()) {
+      checkArgument(className != null, "A window needs a class name");
+      int hwnd = Control.addWindow(held("window class", className), held("window title", title));
+      synchronized (this) {
+        windows.add(hwnd);
+      }
+      return hwnd;
     }
-    return hwnd;
   }
 
   /**
@@ -656,9 +819,10 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a window never arranged
    */
   public boolean setWindowTitle(int hwnd, String title) {
-    check();
-    window(hwnd);
-    return Control.setWindowText(hwnd, title == null ? "" : held("window title", title));
+    try (Use use = use()) {
+      window(hwnd);
+      return Control.setWindowText(hwnd, title == null ? "" : held("window title", title));
+    }
   }
 
   /**
@@ -672,9 +836,10 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a window never arranged
    */
   public boolean setWindowInOtherProcess(int hwnd, boolean other) {
-    check();
-    window(hwnd);
-    return Control.setWindowInOtherProcess(hwnd, other);
+    try (Use use = use()) {
+      window(hwnd);
+      return Control.setWindowInOtherProcess(hwnd, other);
+    }
   }
 
   /**
@@ -685,9 +850,10 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a window never arranged
    */
   public boolean destroyWindow(int hwnd) {
-    check();
-    window(hwnd);
-    return Control.destroyWindow(hwnd);
+    try (Use use = use()) {
+      window(hwnd);
+      return Control.destroyWindow(hwnd);
+    }
   }
 
   /**
@@ -699,9 +865,10 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a window never arranged
    */
   public boolean windowExists(int hwnd) {
-    check();
-    window(hwnd);
-    return Control.windowExists(hwnd);
+    try (Use use = use()) {
+      window(hwnd);
+      return Control.windowExists(hwnd);
+    }
   }
 
   /**
@@ -716,12 +883,13 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a window never arranged
    */
   public boolean answerMessages(int hwnd, WindowAnswer answer) {
-    check();
-    window(hwnd);
-    Upcall upcall = answer == null ? null : new Upcall(answer, null, null, null);
-    boolean set = Control.setWindowAnswer(hwnd, upcall);
-    if (set && upcall != null) script("answerMessages(0x" + Integer.toHexString(hwnd) + ")", upcall.inPlay());
-    return set;
+    try (Use use = use()) {
+      window(hwnd);
+      Upcall upcall = answer == null ? null : new Upcall(answer, null, null, null);
+      boolean set = Control.setWindowAnswer(hwnd, upcall);
+      if (set && upcall != null) script("answerMessages(0x" + Integer.toHexString(hwnd) + ")", upcall.inPlay());
+      return set;
+    }
   }
 
   /**
@@ -730,11 +898,12 @@ public final class TestPlatform implements AutoCloseable {
    * @return the messages
    */
   public List<PostedMessage> takePostedMessages() {
-    check();
-    List<PostedMessage> messages = new ArrayList<PostedMessage>();
-    int[] m = new int[4];
-    while (Control.takePosted(m)) messages.add(new PostedMessage(m[0], m[1], m[2], m[3]));
-    return messages;
+    try (Use use = use()) {
+      List<PostedMessage> messages = new ArrayList<PostedMessage>();
+      int[] m = new int[4];
+      while (Control.takePosted(m)) messages.add(new PostedMessage(m[0], m[1], m[2], m[3]));
+      return messages;
+    }
   }
 
   /**
@@ -746,10 +915,12 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a window never arranged
    */
   public int deliver(PostedMessage message) {
-    check();
-    checkArgument(message != null, "A message to deliver is needed");
-    if (message.hwnd() == 0) return 0;
-    window(message.hwnd());
+    try (Use use = use()) {
+      checkArgument(message != null, "A message to deliver is needed");
+      if (message.hwnd() == 0) return 0;
+      window(message.hwnd());
+    }
+    // Outside the use: the window's answer may close the platform.
     long answer = Control.deliver(message.hwnd(), message.message(), message.wParam(), message.lParam());
     return answer == Long.MIN_VALUE ? 0 : (int) answer;
   }
@@ -766,9 +937,10 @@ public final class TestPlatform implements AutoCloseable {
    *     to turn, such as {@code FindWindowA}
    */
   public void fail(String function) {
-    check();
-    Control.setSuccessFlag(failing(function), 0);
-    scriptFault("fail(\"" + function + "\")", function);
+    try (Use use = use()) {
+      Control.setSuccessFlag(failing(function), 0);
+      scriptFault("fail(\"" + function + "\")", function);
+    }
   }
 
   /**
@@ -783,10 +955,11 @@ public final class TestPlatform implements AutoCloseable {
    *     without a success to turn
    */
   public void failNext(String function, int times) {
-    check();
-    checkArgument(times >= 0, "A count of calls cannot be negative");
-    Control.failNextCalls(failing(function), times);
-    if (times > 0) scriptFault("failNext(\"" + function + "\", " + times + ")", function);
+    try (Use use = use()) {
+      checkArgument(times >= 0, "A count of calls cannot be negative");
+      Control.failNextCalls(failing(function), times);
+      if (times > 0) scriptFault("failNext(\"" + function + "\", " + times + ")", function);
+    }
   }
 
   /**
@@ -803,23 +976,24 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a negative count or a function that it does not take
    */
   public void failNextCalls(String function, int times) {
-    check();
-    checkArgument(times >= 0, "A count of calls cannot be negative");
-    function(function);
-    if (!Control.canBeForced(function)) {
-      if (function.equals("GetACP")) {
-        throw new IllegalArgumentException("GetACP cannot fail: Windows always answers a code page. To stage another"
-            + " code page, use setCodePage");
+    try (Use use = use()) {
+      checkArgument(times >= 0, "A count of calls cannot be negative");
+      function(function);
+      if (!Control.canBeForced(function)) {
+        if (function.equals("GetACP")) {
+          throw new IllegalArgumentException("GetACP cannot fail: Windows always answers a code page. To stage another"
+              + " code page, use setCodePage");
+        }
+        List<String> can = new ArrayList<String>();
+        for (String f : PlatformCall.functionNames()) {
+          if (Control.canBeForced(f)) can.add(f);
+        }
+        throw new IllegalArgumentException("failNextCalls does not take " + function + "; the nearest that it takes: "
+            + String.join(", ", nearest(function, can)));
       }
-      List<String> can = new ArrayList<String>();
-      for (String f : PlatformCall.functionNames()) {
-        if (Control.canBeForced(f)) can.add(f);
-      }
-      throw new IllegalArgumentException("failNextCalls does not take " + function + "; the nearest that it takes: "
-          + String.join(", ", nearest(function, can)));
+      Control.forceNextFailures(function, times);
+      if (times > 0) scriptFault("failNextCalls(\"" + function + "\", " + times + ")", function);
     }
-    Control.forceNextFailures(function, times);
-    if (times > 0) scriptFault("failNextCalls(\"" + function + "\", " + times + ")", function);
   }
 
   /**
@@ -832,10 +1006,11 @@ public final class TestPlatform implements AutoCloseable {
    *     to turn
    */
   public void restore(String function) {
-    check();
-    Control.setSuccessFlag(failing(function), 1);
-    Control.failNextCalls(function, 0);
-    if (Control.canBeForced(function)) Control.forceNextFailures(function, 0);
+    try (Use use = use()) {
+      Control.setSuccessFlag(failing(function), 1);
+      Control.failNextCalls(function, 0);
+      if (Control.canBeForced(function)) Control.forceNextFailures(function, 0);
+    }
   }
 
   /**
@@ -848,9 +1023,10 @@ public final class TestPlatform implements AutoCloseable {
    *     to turn
    */
   public void setSuccessFlag(String function, int flag) {
-    check();
-    Control.setSuccessFlag(failing(function), flag);
-    if (flag != 1) scriptFault("setSuccessFlag(\"" + function + "\", " + flag + ")", function);
+    try (Use use = use()) {
+      Control.setSuccessFlag(failing(function), flag);
+      if (flag != 1) scriptFault("setSuccessFlag(\"" + function + "\", " + flag + ")", function);
+    }
   }
 
   /**
@@ -861,12 +1037,13 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for null
    */
   public void setModuleLoading(ModuleLoading loading) {
-    check();
-    checkArgument(loading != null, "A module loading mode is needed");
-    Control.setModuleLoading(loading.code());
-    if (loading != ModuleLoading.NORMAL) {
-      final int before = Control.callCount("LoadLibraryA");
-      script("setModuleLoading(" + loading + ")", () -> Control.callCount("LoadLibraryA") > before);
+    try (Use use = use()) {
+      checkArgument(loading != null, "A module loading mode is needed");
+      Control.setModuleLoading(loading.code());
+      if (loading != ModuleLoading.NORMAL) {
+        final int before = Control.callCount("LoadLibraryA");
+        script("setModuleLoading(" + loading + ")", () -> Control.callCount("LoadLibraryA") > before);
+      }
     }
   }
 
@@ -882,10 +1059,11 @@ public final class TestPlatform implements AutoCloseable {
    */
   @Deprecated
   public void betweenSizedQueryCalls(Runnable change) {
-    check();
-    Upcall upcall = change == null ? null : new Upcall(null, change, null, null);
-    Control.setBetweenCallsHook(upcall);
-    if (upcall != null) script("betweenSizedQueryCalls", upcall.inPlay());
+    try (Use use = use()) {
+      Upcall upcall = change == null ? null : new Upcall(null, change, null, null);
+      Control.setBetweenCallsHook(upcall);
+      if (upcall != null) script("betweenSizedQueryCalls", upcall.inPlay());
+    }
   }
 
   /**
@@ -899,10 +1077,11 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a name the platform lacks, an n below 1 or no change
    */
   public void onCall(String function, int nth, Runnable change) {
-    check();
-    checkArgument(nth >= 1, "Calls are counted from 1");
-    checkArgument(change != null, "A change is needed");
-    hook(function, nth, null, change, function + " call " + nth);
+    try (Use use = use()) {
+      checkArgument(nth >= 1, "Calls are counted from 1");
+      checkArgument(change != null, "A change is needed");
+      hook(function, nth, null, change, function + " call " + nth);
+    }
   }
 
   /**
@@ -915,9 +1094,10 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a name the platform lacks, or no condition or change
    */
   public void onCall(String function, Predicate<PlatformCall> when, Runnable change) {
-    check();
-    checkArgument(when != null && change != null, "A condition and a change are needed");
-    hook(function, 0, when, change, function + " call that matches");
+    try (Use use = use()) {
+      checkArgument(when != null && change != null, "A condition and a change are needed");
+      hook(function, 0, when, change, function + " call that matches");
+    }
   }
 
   private void hook(String function, int nth, Predicate<PlatformCall> when, Runnable change, String what) {
@@ -949,8 +1129,9 @@ public final class TestPlatform implements AutoCloseable {
    * into play fails. The class javadoc lists what counts. Off unless turned on.
    */
   public void beStrict() {
-    check();
-    strict = true;
+    try (Use use = use()) {
+      strict = true;
+    }
   }
 
   // --- misuse ---
@@ -961,10 +1142,11 @@ public final class TestPlatform implements AutoCloseable {
    * for long runs.
    */
   public void allowHandleMisuse() {
-    check();
-    misuseAllowed = true;
-    // Nothing is told then, so the calls cost what they cost without the reports.
-    Control.removeReporter();
+    try (Use use = use()) {
+      misuseAllowed = true;
+      // Nothing is told then, so the calls cost what they cost without the reports.
+      Control.removeReporter();
+    }
   }
 
   /**
@@ -974,11 +1156,12 @@ public final class TestPlatform implements AutoCloseable {
    * @return the misuse
    */
   public List<Misuse> takeMisuse() {
-    check();
-    synchronized (misuse) {
-      List<Misuse> taken = new ArrayList<Misuse>(misuse);
-      misuse.clear();
-      return taken;
+    try (Use use = use()) {
+      synchronized (misuse) {
+        List<Misuse> taken = new ArrayList<Misuse>(misuse);
+        misuse.clear();
+        return taken;
+      }
     }
   }
 
@@ -989,31 +1172,91 @@ public final class TestPlatform implements AutoCloseable {
    * @return the handles
    */
   public List<PrinterHandle> openPrinters() {
-    check();
-    synchronized (misuse) {
-      return new ArrayList<PrinterHandle>(openHandles.values());
+    try (Use use = use()) {
+      synchronized (misuse) {
+        return new ArrayList<PrinterHandle>(openHandles.values());
+      }
     }
   }
 
-  // Called on the thread whose platform call it is about.
+  /**
+   * Makes threads that an earlier test started this test's own while it holds the platform: their
+   * calls count here, and are not reported as late. For the threads of a pool that tests share,
+   * made during another test: a pool made outside any test needs none.
+   *
+   * @param threads the threads
+   */
+  public void adopt(Thread... threads) {
+    try (Use use = use()) {
+      for (Thread t : threads) {
+        checkArgument(t != null, "A thread to adopt is needed");
+        adopted.add(t);
+      }
+      Control.newTurn();
+    }
+  }
+
+  // Asked once for each thread and turn while a test holds the platform: whether its calls are the holder's.
+  static boolean owns() {
+    TestPlatform platform = current;
+    Thread thread = Thread.currentThread();
+    if (platform == null || platform.adopted.contains(thread)) return true;
+    // The holder's thread carries the platform's mark, under those of the tests that JUnit runs inside it.
+    Mark made = MARK.get();
+    for (Mark m = made; m != null; m = m.outer) {
+      if (m == platform.mark) return true;
+    }
+    // A thread that no test started belongs to whoever holds the platform.
+    return made == null;
+  }
+
+  // Called on the thread whose platform call it is about. A call that belongs to no test throws there.
   static void report(int kind, String function, int handle, String printer) {
     TestPlatform platform = current;
-    if (kind == KIND_NOT_HELD) {
-      if (platform != null) return;
-      synchronized (UNHELD_LOCK) {
-        if (unheld == null) {
-          unheld = new IllegalStateException("The code called " + function + " on thread \""
-              + Thread.currentThread().getName() + "\" while no test held the test platform: a test must not leave"
-              + " threads that call the bridges after it closes the platform (the cause shows the call)");
-          unheld.initCause(new Throwable(function + " called here"));
-        }
-      }
+    if (kind == KIND_OPENED || kind == KIND_CLOSED) {
+      if (platform != null) platform.handleEvent(kind, function, handle, printer, null);
       return;
     }
-    if (platform != null) platform.handleEvent(kind, function, handle, printer);
+    Thread thread = Thread.currentThread();
+    String at = culprit(new Throwable().getStackTrace());
+    String call = function + " on thread \"" + thread.getName() + "\"" + (at == null ? "" : " at " + at);
+    if (kind == KIND_NOT_HELD) {
+      throw new IllegalStateException("The code called " + call + " while no test held the test platform: give the"
+          + " test the platform with @ExtendWith(TestPlatformExtension.class), or call the code inside"
+          + " TestPlatform.open() and its close()");
+    }
+    if (kind == KIND_LATE) {
+      Mark made = MARK.get();
+      throw new IllegalStateException("A late call: " + call + ", a thread of "
+          + (made == null ? "no test" : made.test) + ", while " + (platform == null ? "another test" : platform.mark.test)
+          + " holds the test platform. It answered as a failure and counted in no test: a test must end the threads"
+          + " it starts before it ends, or the test that uses them adopt them (TestPlatform.adopt).");
+    }
+    if (platform != null) platform.handleEvent(kind, function, handle, printer, at);
   }
 
-  private void handleEvent(int kind, String function, int handle, String printer) {
+  // The first frame of the code under test or its test: outside the kit, the bridges, JUnit and the JDK
+  // (its reflection included, sun. on Java 8).
+  static String culprit(StackTraceElement[] stack) {
+    for (StackTraceElement e : stack) {
+      if (!ours(e.getClassName())) {
+        return e.getClassName() + "." + e.getMethodName() + "(" + e.getFileName() + ":" + e.getLineNumber() + ")";
+      }
+    }
+    return null;
+  }
+
+  private static boolean ours(String className) {
+    for (String c : OURS) {
+      if (className.equals(c) || className.startsWith(c + "$")) return true;
+    }
+    for (String prefix : RUNNERS) {
+      if (className.startsWith(prefix)) return true;
+    }
+    return false;
+  }
+
+  private void handleEvent(int kind, String function, int handle, String printer, String at) {
     if (misuseAllowed) return;
     synchronized (misuse) {
       if (kind == KIND_OPENED) {
@@ -1029,7 +1272,7 @@ public final class TestPlatform implements AutoCloseable {
                 : function + " with a printer handle closed already")
             : function + " with a printer handle that another thread's call was using: a handle is for one thread"
                 + " at a time";
-        misuse.add(new Misuse(what, function, handle, printer, Thread.currentThread().getName(),
+        misuse.add(new Misuse(what, function, handle, printer, Thread.currentThread().getName(), at,
             known == null ? null : known.opened()));
       }
     }
@@ -1046,8 +1289,9 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a name the platform lacks
    */
   public int calls(String function) {
-    check();
-    return Control.callCount(function(function));
+    try (Use use = use()) {
+      return Control.callCount(function(function));
+    }
   }
 
   /**
@@ -1060,8 +1304,9 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a name the platform lacks
    */
   public long[] lastArguments(String function) {
-    check();
-    return Control.lastArguments(function(function));
+    try (Use use = use()) {
+      return Control.lastArguments(function(function));
+    }
   }
 
   /**
@@ -1075,8 +1320,9 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a name the platform lacks
    */
   public String lastText(String function) {
-    check();
-    return Control.lastText(function(function));
+    try (Use use = use()) {
+      return Control.lastText(function(function));
+    }
   }
 
   /**
@@ -1086,8 +1332,9 @@ public final class TestPlatform implements AutoCloseable {
    * @return the calls
    */
   public List<PlatformCall> journal() {
-    check();
-    return calls(Control.journalFirst(), null);
+    try (Use use = use()) {
+      return calls(Control.journalFirst(), null);
+    }
   }
 
   /**
@@ -1095,8 +1342,9 @@ public final class TestPlatform implements AutoCloseable {
    * since it costs every platform call a record. Counts and last arguments stay.
    */
   public void stopJournal() {
-    check();
-    Control.keepJournal(false);
+    try (Use use = use()) {
+      Control.keepJournal(false);
+    }
   }
 
   /**
@@ -1107,8 +1355,9 @@ public final class TestPlatform implements AutoCloseable {
    * @throws IllegalArgumentException for a name the platform lacks
    */
   public List<PlatformCall> journal(String function) {
-    check();
-    return calls(Control.journalFirst(), function(function));
+    try (Use use = use()) {
+      return calls(Control.journalFirst(), function(function));
+    }
   }
 
   private List<PlatformCall> calls(long from, String function) {
@@ -1129,15 +1378,16 @@ public final class TestPlatform implements AutoCloseable {
    * @throws AssertionError when every call is taken, or calls were dropped unseen
    */
   public synchronized PlatformCall takeCall() {
-    check();
-    long first = Control.journalFirst();
-    if (taken < first) {
-      throw new AssertionError((first - taken) + " platform calls were dropped from the journal before they were"
-          + " taken: it keeps the latest 65536");
+    try (Use use = use()) {
+      long first = Control.journalFirst();
+      if (taken < first) {
+        throw new AssertionError((first - taken) + " platform calls were dropped from the journal before they were"
+            + " taken: it keeps the latest 65536");
+      }
+      Object[] entry = Control.journalEntry(taken);
+      if (entry == null) throw new AssertionError("No platform call is left to take");
+      return PlatformCall.fromJournal(taken++, entry);
     }
-    Object[] entry = Control.journalEntry(taken);
-    if (entry == null) throw new AssertionError("No platform call is left to take");
-    return PlatformCall.fromJournal(taken++, entry);
   }
 
   /**
@@ -1183,13 +1433,12 @@ public final class TestPlatform implements AutoCloseable {
    * @throws AssertionError naming the calls left
    */
   public synchronized void assertNoCallsLeft() {
-    check();
-    List<PlatformCall> left = calls(Math.max(taken, Control.journalFirst()), null);
-    if (!left.isEmpty()) {
-      StringBuilder message = new StringBuilder(left.size() + " platform call" + (left.size() == 1 ? "" : "s")
-          + " left that the test did not take:");
-      for (PlatformCall call : left) message.append("\n  ").append(call);
-      throw new AssertionError(message.toString());
+    try (Use use = use()) {
+      List<PlatformCall> left = calls(Math.max(taken, Control.journalFirst()), null);
+      if (!left.isEmpty()) {
+        throw new AssertionError(left.size() + " platform call" + (left.size() == 1 ? "" : "s")
+            + " left that the test did not take:\n  " + listed(left, "\n  "));
+      }
     }
   }
 
@@ -1200,8 +1449,9 @@ public final class TestPlatform implements AutoCloseable {
    * @return the count
    */
   public int openPrinterHandles() {
-    check();
-    return Control.openPrinterHandles();
+    try (Use use = use()) {
+      return Control.openPrinterHandles();
+    }
   }
 
   /**
@@ -1211,8 +1461,34 @@ public final class TestPlatform implements AutoCloseable {
    * @return the count
    */
   public int moduleReferences() {
-    check();
-    return Control.moduleReferences();
+    try (Use use = use()) {
+      return Control.moduleReferences();
+    }
+  }
+
+  /** A test, as the threads that it started carry it. */
+  static final class Mark {
+    final String test;
+    final Thread thread;  // the thread that it was set on, which runs the test
+    final Mark outer;
+    final boolean junit;  // set by JUnit's start of a test, rather than by an open()
+
+    Mark(String test, Thread thread, Mark outer, boolean junit) {
+      this.test = test;
+      this.thread = thread;
+      this.outer = outer;
+      this.junit = junit;
+    }
+  }
+
+  // A test that JUnit starts on this thread, and its end.
+  static void testStarted(String test) {
+    MARK.set(new Mark("the test " + test, Thread.currentThread(), MARK.get(), true));
+  }
+
+  static void testEnded() {
+    Mark m = MARK.get();
+    if (m != null && m.thread == Thread.currentThread()) MARK.set(m.outer);
   }
 
   /** Something the test scripted, and whether it came into play. */

@@ -83,18 +83,29 @@ class TestBuildsJvmTest {
     "opened first                            | real:testkit    | | open available loaded | opened, available true, test",
     "opened after a bridge loaded            | real:testkit    | | standin available open loaded | available true, refused, real",
     "opened after a bridge loaded, switch on | real:testkit    | -Dbridges.testkit=true | available open loaded | available true, opened, test",
+    "opened after a bridge failed to load    | bridges:testkit | | error available open loaded | error names the test kit, available false, refused, not loaded",
+    "a test plan starts                      | bridges:testkit | | plan available loaded | plan chosen, available true, test",
+    "a test plan starts beside the real builds | real:testkit  | | plan available loaded | plan chosen, available true, test",
+    "a test plan starts, a path property set | bridges:testkit | -Dkorrin.library.path=/nowhere | plan available loaded | plan not chosen, available false, not loaded",
+    "a test plan starts on a 32-bit Windows JVM | bridges:testkit | -Dos.name=Windows -Dos.arch=x86 | plan loaded | plan not chosen, not loaded",
   })
   void theTestBuildsLoadOnlyWhereChosen(String name, String classPath, String options, String steps, String expected)
       throws Exception {
     List<String> lines = run(classPath, options == null ? "" : options, steps);
     List<String> outcome = new ArrayList<>();
     for (String line : lines) {
-      if (line.startsWith("available ") || line.equals("opened")) outcome.add(line);
+      if (line.startsWith("available ") || line.startsWith("plan ") || line.startsWith("error ") || line.equals("opened")) {
+        outcome.add(line);
+      }
       if (line.startsWith("refused ")) {
         outcome.add("refused");
-        assertEquals("refused The bridges' PALLOMET library loaded from the real builds before the test platform was"
-            + " opened, so the platform would script nothing that they reach: open the platform before the code under"
-            + " test first uses a bridge class, or set -Dbridges.testkit=true in the test JVM.", line);
+        assertEquals(line.contains("failed to load")
+            ? "refused The bridges' PALLOMET library failed to load before the test platform was opened, and its class"
+                + " stays unusable in this JVM: open the platform before the code under test first uses a bridge class,"
+                + " or set -Dbridges.testkit=true in the test JVM."
+            : "refused The bridges' PALLOMET library loaded from the real builds before the test platform was"
+                + " opened, so the platform would script nothing that they reach: open the platform before the code under"
+                + " test first uses a bridge class, or set -Dbridges.testkit=true in the test JVM.", line);
       }
     }
     List<String> loaded = lines.stream().filter(l -> l.startsWith("loaded ")).collect(Collectors.toList());
@@ -143,10 +154,10 @@ class TestBuildsJvmTest {
   })
   void namesTheTestBuildsInItsErrors(String name, String options, String expected) throws Exception {
     Files.writeString(temp.resolve("cache"), "a file where the cache would go");
-    List<String> lines = run("bridges:testkit", "-Dbridges.testkit=true " + (options == null ? "" : options), "error");
+    List<String> lines = run("bridges:testkit", "-Dbridges.testkit=true " + (options == null ? "" : options), "failure");
     assertEquals(1, lines.size(), String.join("\n", lines));
-    assertTrue(lines.get(0).startsWith("error Cannot load the native library Korrin") || lines.get(0).startsWith("error The test kit's"),
-        lines.get(0));
+    assertTrue(lines.get(0).startsWith("failure Cannot load the native library Korrin")
+        || lines.get(0).startsWith("failure The test kit's"), lines.get(0));
     assertTrue(lines.get(0).contains(expected), lines.get(0));
     assertFalse(lines.get(0).contains("Windows JVM"), lines.get(0));
   }

@@ -14,6 +14,7 @@ import java.util.List;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.Consumer;
 import korrin.Korrin;
 import org.junit.jupiter.api.Test;
@@ -145,27 +146,57 @@ class RulesJvmTest {
     });
   }
 
+  /** A call while no test holds the platform throws in its own thread, acts on nothing, and spares the next open. */
   @Test
-  void aBridgeCallWhileNoTestHoldsThePlatformFailsTheNextOpenOnly() throws Exception {
+  void aBridgeCallWhileNoTestHoldsThePlatformFailsInItsOwnThread() throws Exception {
     TestPlatform.open().close();
-    Thread late = new Thread(Pallomet::getDefaultPrinter, "left behind");
+    AtomicReference<Throwable> thrown = new AtomicReference<>();
+    Thread late = new Thread(() -> {
+      try {
+        Pallomet.getDefaultPrinter();
+      } catch (Throwable e) {
+        thrown.set(e);
+      }
+    }, "left behind");
     late.start();
     late.join();
-    IllegalStateException e = assertThrows(IllegalStateException.class, TestPlatform::open);
-    assertTrue(e.getMessage().contains("LoadLibraryA") && e.getMessage().contains("\"left behind\""), e.getMessage());
-    // The failed open left the platform to the next one, in any thread.
-    CompletableFuture.runAsync(() -> TestPlatform.open().close()).get(60, TimeUnit.SECONDS);
+    assertTrue(thrown.get() instanceof IllegalStateException, String.valueOf(thrown.get()));
+    String message = thrown.get().getMessage();
+    assertTrue(message.startsWith("The code called LoadLibraryA on thread \"left behind\" at "
+        + getClass().getName() + ".lambda$"), message);
+    try (TestPlatform platform = TestPlatform.open()) {
+      assertEquals(0, platform.calls("LoadLibraryA"));
+    }
 
     // Named in full after a test that stopped the reports, as on Windows, where only Java has the name.
     TestPlatform allowing = TestPlatform.open();
     allowing.allowHandleMisuse();
     allowing.close();
-    Thread named = new Thread(() -> Korrin.findWindow("Main"), "left behind by a test that allowed misuse");
-    named.start();
-    named.join();
-    e = assertThrows(IllegalStateException.class, TestPlatform::open);
-    assertTrue(e.getMessage().contains("\"left behind by a test that allowed misuse\""), e.getMessage());
+    IllegalStateException e = assertThrows(IllegalStateException.class, () -> Korrin.findWindow("Main"));
+    assertTrue(e.getMessage().startsWith("The code called FindWindowA on thread \"main\""), e.getMessage());
     TestPlatform.open().close();
+  }
+
+  /** A thread that no test started, such as a pool's made before the tests, counts for the holder. */
+  @Test
+  void aThreadThatNoTestStartedIsTheHolders() throws Exception {
+    try (TestPlatform platform = TestPlatform.open()) {
+      platform.addPrinter("Office");
+      AtomicReference<Throwable> thrown = new AtomicReference<>();
+      Runnable call = () -> {
+        try {
+          assertTrue(Pallomet.closePrinter(Pallomet.openPrinter("Office")));
+        } catch (Throwable e) {
+          thrown.set(e);
+        }
+      };
+      // Without the thread-locals of its maker: as if no test had made it.
+      Thread unmarked = new Thread(null, call, "made by no test", 0, false);
+      unmarked.start();
+      unmarked.join();
+      assertEquals(null, thrown.get());
+      assertEquals(1, platform.calls("OpenPrinterA"));
+    }
   }
 
   @Test

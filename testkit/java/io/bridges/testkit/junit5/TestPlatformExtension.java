@@ -32,6 +32,7 @@ import org.junit.jupiter.api.extension.ParameterResolver;
  */
 public final class TestPlatformExtension implements BeforeEachCallback, AfterEachCallback, ParameterResolver {
   private static final ExtensionContext.Namespace NAMESPACE = ExtensionContext.Namespace.create(TestPlatformExtension.class);
+  private static final int LISTED = 10;
 
   /** Made by JUnit, through {@code @ExtendWith}. */
   public TestPlatformExtension() {}
@@ -53,7 +54,8 @@ public final class TestPlatformExtension implements BeforeEachCallback, AfterEac
       if (open != 0 && !marked(context, AllowOpenPrinterHandles.class)) {
         List<PrinterHandle> handles = platform.openPrinters();
         StringBuilder which = new StringBuilder();
-        for (PrinterHandle h : handles) which.append(which.length() == 0 ? "" : ", ").append(h);
+        for (int i = 0; i < handles.size() && i < LISTED; i++) which.append(i == 0 ? "" : ", ").append(handles.get(i));
+        if (handles.size() > LISTED) which.append(" and ").append(handles.size() - LISTED).append(" more");
         leak = new AssertionError("The test left " + open + " printer handle" + (open == 1 ? "" : "s")
             + " open: every handle that openPrinter gives must reach closePrinter"
             + " (@AllowOpenPrinterHandles allows it)" + (which.length() == 0 ? "" : ": " + which));
