@@ -605,6 +605,7 @@ class BridgeLoaderJvmTest {
     "profile outside the encoding        | C       | program data",
     "program data folder others can write | C      | is writable by others than its owner",
     "program data folder is a link        | C      | is a link, not a folder",
+    "program data folder of another user  | C      | belongs to nobody, not to root, who runs this JVM",
     "no program data                     | C       | there is no %ProgramData% to fall back on",
   })
   void movesTheCacheWhereTheEncodingHoldsItsPath(String setUp, String locale, String expected) throws Exception {
@@ -622,6 +623,12 @@ class BridgeLoaderJvmTest {
         break;
       case "program data folder is a link":
         Files.createSymbolicLink(own, Files.createDirectories(temp.resolve("elsewhere")));
+        break;
+      case "program data folder of another user":
+        // Made first by someone else, as anyone may make folders there: nothing goes into it.
+        Files.createDirectories(own);
+        Files.setPosixFilePermissions(own, PosixFilePermissions.fromString("rwxrwxr-x"));
+        giveToNobody(own);
         break;
       case "no program data":
         environment.put("ProgramData", null);
@@ -645,6 +652,7 @@ class BridgeLoaderJvmTest {
           expected,
           ", so set bridges.cache.dir to a folder of your own whose path that encoding holds.\n");
       assertFalse(Files.exists(own.resolve(VERSION)), "a copy was placed in a folder that was refused");
+      if (Files.isDirectory(own, LinkOption.NOFOLLOW_LINKS)) assertEquals(Set.of(), names(own), "written into " + own);
     }
   }
 
