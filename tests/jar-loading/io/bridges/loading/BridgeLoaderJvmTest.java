@@ -607,6 +607,7 @@ class BridgeLoaderJvmTest {
     "program data folder is a link        | C      | is a link, not a folder",
     "program data folder of another user  | C      | belongs to nobody, not to root, who runs this JVM",
     "no program data                     | C       | there is no %ProgramData% to fall back on",
+    "a relative program data             | C       | there is no %ProgramData% to fall back on",
   })
   void movesTheCacheWhereTheEncodingHoldsItsPath(String setUp, String locale, String expected) throws Exception {
     asWindows = true;
@@ -632,6 +633,10 @@ class BridgeLoaderJvmTest {
         break;
       case "no program data":
         environment.put("ProgramData", null);
+        break;
+      case "a relative program data":
+        workingFolder = Files.createDirectories(temp.resolve("work"));
+        environment.put("ProgramData", "ProgramData");
         break;
       default:
         break;
