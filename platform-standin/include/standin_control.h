@@ -157,7 +157,8 @@ STANDIN_CONTROL int standin_scripted_answers(const char* function);
 
 /* Runs once, unlocked, right after the next call without a buffer of a sized
    query (GetDefaultPrinterA, GetPrinterA, EnumJobsA, GetJobA), before that call
-   returns; it may change the stand-in through this API. NULL removes it. The
+   returns and while its printer handle counts as in use by it; it may change
+   the stand-in through this API. NULL removes it. The
    _owned form releases the context once the hook has run or is gone. */
 typedef void (*standin_hook)(void* context);
 STANDIN_CONTROL void standin_set_between_calls_hook(standin_hook hook, void* context);

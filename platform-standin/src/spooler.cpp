@@ -343,9 +343,10 @@ BOOL WINAPI GetPrinterA(HANDLE handle, DWORD level, LPBYTE block, DWORD size, LP
   if (call.forcedToFail()) return call.answer(FALSE);
   const bool sizing = block == nullptr;
   BOOL answer = FALSE;
+  // In use until the call returns: a hook between the calls runs while this thread holds the handle.
+  Spooler& s = spooler();
+  const HandleUse use(s, "GetPrinterA", handle);
   {
-    Spooler& s = spooler();
-    const HandleUse use(s, "GetPrinterA", handle);
     std::lock_guard<std::mutex> guard(s.lock);
     Printer* printer = printerOf(s, handle);
     if (printer != nullptr && level == 2 && needed != nullptr) {
@@ -366,9 +367,10 @@ BOOL WINAPI EnumJobsA(HANDLE handle, DWORD firstJob, DWORD count, DWORD level, L
   if (call.forcedToFail()) return call.answer(FALSE);
   const bool sizing = block == nullptr;
   BOOL answer = FALSE;
+  // In use until the call returns: a hook between the calls runs while this thread holds the handle.
+  Spooler& s = spooler();
+  const HandleUse use(s, "EnumJobsA", handle);
   {
-    Spooler& s = spooler();
-    const HandleUse use(s, "EnumJobsA", handle);
     std::lock_guard<std::mutex> guard(s.lock);
     Printer* printer = printerOf(s, handle);
     if (printer != nullptr && level == 1 && needed != nullptr && returned != nullptr) {
@@ -402,9 +404,10 @@ BOOL WINAPI GetJobA(HANDLE handle, DWORD jobId, DWORD level, LPBYTE block, DWORD
   if (call.forcedToFail()) return call.answer(FALSE);
   const bool sizing = block == nullptr;
   BOOL answer = FALSE;
+  // In use until the call returns: a hook between the calls runs while this thread holds the handle.
+  Spooler& s = spooler();
+  const HandleUse use(s, "GetJobA", handle);
   {
-    Spooler& s = spooler();
-    const HandleUse use(s, "GetJobA", handle);
     std::lock_guard<std::mutex> guard(s.lock);
     Printer* printer = printerOf(s, handle);
     Job* job = printer ? findJob(*printer, jobId) : nullptr;

@@ -134,27 +134,48 @@ TEST_F(StandinThreads, AResetNeverWaitsOnARunningAnswerAndReleasesAfterIt) {
 }
 
 TEST_F(StandinThreads, OneHandleInTwoThreadsAtOnceIsReported) {
-  static std::atomic<int> overlaps{0};
-  overlaps = 0;
+  // The first call is held between its two halves until the second call has begun.
+  static struct Meeting {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool inside = false;
+    int overlaps = 0;
+  } m;
+  m.inside = false;
+  m.overlaps = 0;
   standin_set_reporter(
       [](void*, int kind, const char*, uint32_t, const char*) {
-        if (kind == STANDIN_REPORT_OVERLAP) ++overlaps;
+        if (kind != STANDIN_REPORT_OVERLAP) return;
+        std::lock_guard<std::mutex> guard(m.lock);
+        ++m.overlaps;
+        m.changed.notify_all();
       },
       nullptr);
   standin_add_printer("Office", 0);
   HANDLE printer = nullptr;
   ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>("Office"), &printer, nullptr));
-  auto ask = [&] {
-    for (int i = 0; i < 100000 && overlaps == 0; ++i) {
-      DWORD needed = 0;
-      GetPrinterA(printer, 2, nullptr, 0, &needed);
-    }
-  };
-  std::thread other(ask);
-  ask();
-  other.join();
+  standin_set_between_calls_hook(
+      [](void*) {
+        std::unique_lock<std::mutex> guard(m.lock);
+        m.inside = true;
+        m.changed.notify_all();
+        // Bounded, so that a stand-in that reports nothing fails the test rather than hanging it.
+        m.changed.wait_for(guard, std::chrono::seconds(20), [] { return m.overlaps > 0; });
+      },
+      nullptr);
+  std::thread first([&] {
+    DWORD needed = 0;
+    GetPrinterA(printer, 2, nullptr, 0, &needed);
+  });
+  {
+    std::unique_lock<std::mutex> guard(m.lock);
+    EXPECT_TRUE(m.changed.wait_for(guard, std::chrono::seconds(20), [] { return m.inside; }));
+  }
+  DWORD needed = 0;
+  GetPrinterA(printer, 2, nullptr, 0, &needed);
+  first.join();
   standin_set_reporter(nullptr, nullptr);
-  EXPECT_GT(overlaps.load(), 0);
+  EXPECT_EQ(m.overlaps, 1) << "the second call, made while the first held the handle, is reported once";
   EXPECT_TRUE(ClosePrinter(printer));
 }
 

@@ -23,7 +23,10 @@ import pallomet.Pallomet;
  * twice, printing "error first|same|another N" for each error, N being its suppressed causes. With
  * -Dprobe.digests=true it prints "digest SHA-256 PATH" for each library, of the bytes that the first
  * mapping of its file holds, read through /proc/self/map_files. With
- * -Dprobe.hold=true it prints "holding" at the end and waits for its input to end.
+ * -Dprobe.hold=true it prints "holding" at the end and waits for its input to end. With
+ * -Dprobe.interrupted=true it loads both on a thread whose interrupt flag is set, and prints
+ * "interrupted true|false" for the flag afterwards. With -Dprobe.deleteBetween=FOLDER it deletes that
+ * folder and all it holds after Korrin has loaded and before Pallomet loads.
  */
 public final class LoadingProbe {
   private LoadingProbe() {}
@@ -43,8 +46,19 @@ public final class LoadingProbe {
         }
       }
     }
+    boolean interrupted = Boolean.getBoolean("probe.interrupted");
+    if (interrupted) Thread.currentThread().interrupt();
     Korrin.findWindow("no window has this class");
+    String between = System.getProperty("probe.deleteBetween");
+    if (between != null) {
+      try (java.util.stream.Stream<java.nio.file.Path> all = Files.walk(Paths.get(between))) {
+        for (java.nio.file.Path p : (Iterable<java.nio.file.Path>) all.sorted(java.util.Comparator.reverseOrder())::iterator) {
+          Files.delete(p);
+        }
+      }
+    }
     Pallomet.getDefaultPrinter();
+    if (interrupted) System.out.println("interrupted " + Thread.interrupted());
     Set<String> mapped = new LinkedHashSet<>();
     for (String line : Files.readAllLines(Paths.get("/proc/self/maps"), StandardCharsets.UTF_8)) {
       int path = line.indexOf('/');

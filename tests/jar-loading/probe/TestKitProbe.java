@@ -14,6 +14,8 @@ import io.bridges.testkit.TestPlatform;
  *   <li>{@code available}: "available true" or "available false";
  *   <li>{@code open}: "opened", or "refused " and the sentence that open() ended in;
  *   <li>{@code loaded}: "loaded NAME FILE FROM-TEST-BUILDS" for each bridge library;
+ *   <li>{@code choose:CLASS}: "chosen", or "refused " and the message, for TestBuilds.choose(CLASS);
+ *   <li>{@code failure}: "failure " and Korrin's error on one line, or "failure none" when it loads;
  *   <li>{@code plan}: what the test kit does when a JUnit test plan starts; prints "plan chosen" or
  *       "plan not chosen";
  *   <li>{@code error}: "error names the test kit" or "error names nothing of the test kit", for what
@@ -50,6 +52,20 @@ public final class TestKitProbe {
       } else if (step.equals("loaded")) {
         for (BridgeLibrary library : BridgeLibrary.values()) {
           System.out.println("loaded " + library + " " + library.file() + " " + TestBuilds.fromTestBuilds(library));
+        }
+      } else if (step.startsWith("choose:")) {
+        try {
+          TestBuilds.choose(Class.forName(step.substring(7), false, TestKitProbe.class.getClassLoader()));
+          System.out.println("chosen");
+        } catch (IllegalArgumentException | ClassNotFoundException e) {
+          System.out.println("refused " + e.getMessage());
+        }
+      } else if (step.equals("failure")) {
+        try {
+          BridgeLibrary.KORRIN.load();
+          System.out.println("failure none");
+        } catch (UnsatisfiedLinkError e) {
+          System.out.println("failure " + e.getMessage().replace("\n", " | "));
         }
       } else if (step.startsWith("load:")) {
         try {

@@ -47,8 +47,11 @@ import java.nio.file.Path;
  * cache up to the root must belong to the user or to the system (root; on Windows also SYSTEM,
  * Administrators or TrustedInstaller) and be writable by no one else; a folder above the cache may
  * let others add entries of their own where they cannot move the user's (a sticky folder such as
- * {@code /tmp}, or a folder such as {@code C:\} on Windows). The user is whoever owns a file that
- * the start makes, so an elevated administrator's cache may belong to Administrators. The
+ * {@code /tmp}, or a folder such as {@code C:\} on Windows), but the cache and the folders in it may
+ * not. The user is whom this process's files belong to (on Linux the owner of {@code /proc/self}),
+ * so an elevated administrator's cache may belong to Administrators; a folder of another user is
+ * refused, naming its owner, before anything is written. A start that only reuses its copies writes
+ * nothing, so a read-only cache serves. The
  * folders that the loader makes in the cache are the user's alone, and it refuses them when they
  * belong to someone else or when others may write to them; a link in a copy's place is never
  * loaded through. A start that fails removes the folders it made.

@@ -26,6 +26,7 @@ final class BridgeLoader {
   private static final String DEBUG_PROPERTY = "bridges.debug.load";
   // The words of every JVM from Java 8 on when another class loader holds the library.
   private static final String OTHER_CLASS_LOADER = "already loaded in another classloader";
+  private static final int INTERRUPTED_TRIES = 5;
 
   private BridgeLoader() {}
 
@@ -53,21 +54,35 @@ final class BridgeLoader {
   }
 
   private static File load(final String library, final String pathProperty, final Class<?> testKit, final boolean bridge) {
+    // The file work runs with the flag clear, since an interrupt closes the channel that it meets;
+    // the flag is the caller's again when the load returns.
+    boolean interrupted = Thread.interrupted();
     try {
-      // Under a security manager the jar's own permissions decide, not the application's.
-      return AccessController.doPrivileged(new PrivilegedAction<File>() {
-        @Override
-        public File run() {
-          return search(library, pathProperty, testKit, bridge);
+      for (int attempt = 1; ; attempt++) {
+        try {
+          // Under a security manager the jar's own permissions decide, not the application's.
+          return AccessController.doPrivileged(new PrivilegedAction<File>() {
+            @Override
+            public File run() {
+              return search(library, pathProperty, testKit, bridge);
+            }
+          });
+        } catch (UnsatisfiedLinkError e) {
+          // Interrupted on the way: the step that the interrupt closed is done again, a few times at most.
+          if (!Thread.interrupted()) throw e;
+          interrupted = true;
+          if (attempt == INTERRUPTED_TRIES) throw e;
         }
-      });
+      }
     } catch (AccessControlException e) {
       throw new UnsatisfiedLinkError("Cannot load the native library " + library
           + ": the security manager denies the bridges jar " + e.getPermission()
           + "; grant it in the policy for the jar's code base.");
     } catch (RuntimeException e) {
       // A class's static initializer must end in the documented error, never in another.
-      throw new UnsatisfiedLinkError("Cannot load the native library " + library + ": " + describe(e));
+      throw new UnsatisfiedLinkError("Cannot load the native library " + library + ": " + CachePlace.describe(e));
+    } finally {
+      if (interrupted) Thread.currentThread().interrupt();
     }
   }
 
@@ -103,8 +118,10 @@ final class BridgeLoader {
       return loaded;
     }
     boolean served = WINDOWS_X86.equals(platform) || tried.served;
-    // The test kit's own library needs no Windows JVM.
-    String note = bridge ? platformNote(osName, osArch, System.getProperty("java.home")) : null;
+    // The test kit's own library needs no Windows JVM, and neither do the bridges where its builds serve.
+    String note = !bridge ? null : testKit == null ? platformNote(osName, osArch, System.getProperty("java.home"))
+        : served ? null : "The test kit's builds of the bridges were chosen in this JVM, and none of them serves it: os.name="
+            + osName + ", os.arch=" + osArch + ".";
     StringBuilder text = new StringBuilder();
     // Where no build of the library can load, that is the news; the places tried are detail.
     if (note != null && !served) text.append(note).append('\n');
@@ -215,7 +232,7 @@ final class BridgeLoader {
     try {
       path = Paths.get(named).toAbsolutePath();
     } catch (InvalidPathException e) {
-      tried.add(place + ": " + describe(e), e);
+      tried.add(place + ": " + CachePlace.describe(e), e);
       return null;
     }
     // java.io.File: a start with the properties set loads no file-attribute classes.
@@ -241,7 +258,7 @@ final class BridgeLoader {
     try {
       jar = NativeJar.open(testKit == null ? BridgeLoader.class : testKit, platform);
     } catch (IOException | RuntimeException e) {
-      tried.add(copyOf + " " + resource + ": " + describe(e), e);
+      tried.add(copyOf + " " + resource + ": " + CachePlace.describe(e), e);
       return null;
     }
     if (jar == null) {
@@ -266,7 +283,7 @@ final class BridgeLoader {
       }
       copy = CopyCache.extract(jar.read(listed), version, listed.sha256, file);
     } catch (IOException | RuntimeException e) {
-      tried.add(copyOf + " " + resource + ": cannot extract it: " + describe(e), e);
+      tried.add(copyOf + " " + resource + ": cannot extract it: " + CachePlace.describe(e), e);
       return null;
     } finally {
       close(jar);
@@ -292,7 +309,7 @@ final class BridgeLoader {
         copy = CopyCache.extract(jar.read(first), version, first.sha256, name);
       } catch (IOException | RuntimeException e) {
         tried.exceptions.add(e);
-        return name + ", which loads first, cannot be extracted: " + describe(e);
+        return name + ", which loads first, cannot be extracted: " + CachePlace.describe(e);
       }
       try {
         System.load(copy.getPath());
@@ -374,9 +391,5 @@ final class BridgeLoader {
     String expected = LibraryFile.expectedKind(platform);
     if (kind != null && !kind.equals(expected)) return "it is " + kind + ", not " + expected + ".\n     " + message;
     return message;
-  }
-
-  static String describe(Exception e) {
-    return e.getClass() == IOException.class ? e.getMessage() : e.getClass().getSimpleName() + ": " + e.getMessage();
   }
 }

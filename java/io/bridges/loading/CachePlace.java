@@ -5,11 +5,14 @@ import java.io.IOException;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.FileAlreadyExistsException;
+import java.nio.channels.SeekableByteChannel;
+import java.nio.file.FileSystems;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.AclEntry;
 import java.nio.file.attribute.AclEntryFlag;
 import java.nio.file.attribute.AclEntryPermission;
@@ -58,6 +61,10 @@ final class CachePlace {
   private static final Set<AclEntryPermission> ADDING = EnumSet.of(AclEntryPermission.WRITE_DATA,
       AclEntryPermission.APPEND_DATA);
   private static final int STICKY = 01000;
+  private static final Set<StandardOpenOption> PROBE_POSIX = EnumSet.of(StandardOpenOption.CREATE_NEW,
+      StandardOpenOption.WRITE);
+  private static final Set<StandardOpenOption> PROBE_WINDOWS = EnumSet.of(StandardOpenOption.CREATE_NEW,
+      StandardOpenOption.WRITE, StandardOpenOption.DELETE_ON_CLOSE);
   // Well-known principals by their ids, which no language renames.
   private static final String[] TRUSTED_SIDS = {"S-1-5-18", "S-1-5-32-544",
       "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"};
@@ -100,7 +107,7 @@ final class CachePlace {
         try {
           return open(fallback);
         } catch (IOException | RuntimeException e) {
-          why = "the fallback " + BridgeLoader.describe(e);
+          why = "the fallback " + describe(e);
         }
       } else {
         why = "neither can it encode the fallback " + fallback;
@@ -112,18 +119,30 @@ final class CachePlace {
   }
 
   // A File, not a Path: a path that the encoding cannot hold is no Path, and then the fallback serves.
-  private static File usual() {
-    String home = System.getProperty("user.home");
+  private static File usual() throws IOException {
     File base;
     if (System.getProperty("os.name", "").startsWith("Windows")) {
       String local = System.getenv("LOCALAPPDATA");
       // An empty or relative value would put the cache at the root or in the working folder.
-      base = absolute(local) ? new File(local) : new File(new File(home, "AppData"), "Local");
+      base = absolute(local) ? new File(local) : new File(new File(home(), "AppData"), "Local");
     } else {
       String cache = System.getenv("XDG_CACHE_HOME");
-      base = absolute(cache) ? new File(cache) : new File(home, ".cache");
+      base = absolute(cache) ? new File(cache) : new File(home(), ".cache");
     }
-    return new File(base, "io.bridges").getAbsoluteFile();
+    return new File(base, "io.bridges");
+  }
+
+  /**
+   * The user's home folder: {@code user.home}, or {@code $HOME} where that is not absolute (Java
+   * sets it to "?" for a user without an account entry). Never a folder of the working folder.
+   */
+  private static String home() throws IOException {
+    String home = System.getProperty("user.home");
+    if (absolute(home)) return home;
+    String variable = System.getenv(windows() ? "USERPROFILE" : "HOME");
+    if (absolute(variable)) return variable;
+    throw new IOException("This JVM knows no home folder for its user (user.home=" + home + ", $"
+        + (windows() ? "USERPROFILE" : "HOME") + "=" + variable + "), so set " + PROPERTY + " to a folder of your own.");
   }
 
   private static boolean absolute(String path) {
@@ -169,6 +188,10 @@ final class CachePlace {
       if (!Files.isDirectory(real)) throw new IOException(existing + " is not a folder, so it cannot hold " + cache);
     }
     List<Path> made = new ArrayList<Path>();
+    // Before anything is written: the folders that exist are judged, by the user as known without a file.
+    UserPrincipal known = knownUser();
+    CachePlace place = new CachePlace(real, known, trusted(real, known), made);
+    if (known != null) place.checkPath(real, !existing.equals(cache));
     Path folder = real;
     boolean done = false;
     try {
@@ -178,10 +201,15 @@ final class CachePlace {
           if (makeOwn(folder)) made.add(folder);
         }
       }
-      UserPrincipal user = owner(folder);
-      Set<UserPrincipal> trusted = trusted(folder, user);
-      CachePlace place = new CachePlace(folder, user, trusted, made);
-      place.checkPath(folder);
+      UserPrincipal user = known;
+      if (windows() && !made.isEmpty()) {
+        // Made here now, it belongs to whom this process's files belong to: Administrators, for an elevated one.
+        user = Files.getOwner(folder, NO_LINKS);
+      } else if (known == null || windows() && !known.equals(Files.getOwner(folder, NO_LINKS))) {
+        user = owner(folder, known);
+      }
+      place = new CachePlace(folder, user, user.equals(known) ? place.trusted : trusted(folder, user), made);
+      if (!made.isEmpty() || !user.equals(known)) place.checkPath(folder, false);
       done = true;
       return place;
     } finally {
@@ -189,22 +217,44 @@ final class CachePlace {
     }
   }
 
-  /** The owner of a file made here now, which is whom this process's files belong to. */
-  private static UserPrincipal owner(Path folder) throws IOException {
+  /**
+   * This process's user, learnt without making a file: on Linux the owner of {@code /proc/self},
+   * elsewhere the account that {@code user.name} names; null when neither answers.
+   */
+  private static UserPrincipal knownUser() {
+    try {
+      if (!windows()) return Files.getOwner(Paths.get("/proc/self"));
+      return FileSystems.getDefault().getUserPrincipalLookupService().lookupPrincipalByName(System.getProperty("user.name"));
+    } catch (IOException | RuntimeException e) {
+      return null;
+    }
+  }
+
+  /**
+   * The owner of a file made here now, which is whom this process's files belong to; {@code known}
+   * where no file can be made here, as in a read-only cache.
+   */
+  private static UserPrincipal owner(Path folder, UserPrincipal known) throws IOException {
     // Not Files.createTempFile, whose random name costs a Java 8 start under Wine a seeding of 100 ms or more.
-    Path probe;
     for (long n = System.nanoTime(); ; n++) {
+      Path probe = folder.resolve(".owner-" + Long.toHexString(n));
+      // Windows removes a file opened so when its last handle closes, however the process ends.
+      SeekableByteChannel channel;
       try {
-        probe = Files.createFile(folder.resolve(".owner-" + Long.toHexString(n)));
-        break;
+        channel = Files.newByteChannel(probe, windows() ? PROBE_WINDOWS : PROBE_POSIX);
       } catch (FileAlreadyExistsException e) {
         // Another start's: the next name.
+        continue;
+      } catch (IOException e) {
+        if (known != null) return known;
+        throw e;
       }
-    }
-    try {
-      return Files.getOwner(probe, NO_LINKS);
-    } finally {
-      Files.delete(probe);
+      try {
+        return Files.getOwner(probe, NO_LINKS);
+      } finally {
+        channel.close();
+        if (!windows()) Files.delete(probe);
+      }
     }
   }
 
@@ -250,14 +300,39 @@ final class CachePlace {
     return trusted;
   }
 
-  /** Throws unless every folder from this one up to the root is trusted. */
-  private void checkPath(Path cache) throws IOException {
-    String fault = fault(cache, false);
-    for (Path above = cache.getParent(); fault == null && above != null; above = above.getParent()) {
-      fault = fault(above, true);
+  /**
+   * Throws unless every folder from this one up to the root is trusted.
+   *
+   * @param above whether this folder is above the cache, which is judged as strictly as the ones
+   *     the loader keeps
+   */
+  private void checkPath(Path folder, boolean above) throws IOException {
+    String fault = null;
+    if (windows()) {
+      List<String> folders = new ArrayList<String>();
+      List<BasicFileAttributes> attributes = new ArrayList<BasicFileAttributes>();
+      List<UserPrincipal> owners = new ArrayList<UserPrincipal>();
+      List<List<AclEntry>> acls = new ArrayList<List<AclEntry>>();
+      for (Path each = folder; each != null && fault == null; each = each.getParent()) {
+        AclFileAttributeView view = Files.getFileAttributeView(each, AclFileAttributeView.class, NO_LINKS);
+        if (view == null) {
+          fault = each + " has neither POSIX permissions nor an access list to check";
+        } else {
+          folders.add(each.toString());
+          attributes.add(Files.readAttributes(each, BasicFileAttributes.class, NO_LINKS));
+          owners.add(view.getOwner());
+          acls.add(view.getAcl());
+        }
+      }
+      if (fault == null) fault = windowsPathFault(folders, attributes, owners, acls, trusted, user, above);
+    } else {
+      fault = fault(folder, above);
+      for (Path parent = folder.getParent(); fault == null && parent != null; parent = parent.getParent()) {
+        fault = fault(parent, true);
+      }
     }
     if (fault != null) {
-      throw new IOException(fault + ", so the loader cannot trust " + cache + " with the libraries it runs: make"
+      throw new IOException(fault + ", so the loader cannot trust " + folder + " with the libraries it runs: make"
           + " that folder writable by you alone, or set " + PROPERTY + " to a folder of your own");
     }
   }
@@ -269,15 +344,20 @@ final class CachePlace {
    * @return true when this start made it
    */
   boolean own(Path folder) throws IOException {
-    boolean madeHere = makeOwn(folder);
-    if (madeHere) made.add(folder);
-    BasicFileAttributes attributes = Files.readAttributes(folder, BasicFileAttributes.class, NO_LINKS);
+    BasicFileAttributes attributes;
+    boolean madeHere = false;
+    try {
+      attributes = Files.readAttributes(folder, BasicFileAttributes.class, NO_LINKS);
+    } catch (NoSuchFileException e) {
+      // Made only where missing: a start that reuses writes nothing, and a read-only cache serves.
+      madeHere = makeOwn(folder);
+      if (madeHere) made.add(folder);
+      attributes = Files.readAttributes(folder, BasicFileAttributes.class, NO_LINKS);
+    }
     if (!plainFolder(attributes)) {
       throw new IOException(folder + " is " + kind(attributes) + ", not a folder the loader made; remove it");
     }
-    UserPrincipal owner = Files.getOwner(folder, NO_LINKS);
-    if (!owner.equals(user)) throw new IOException(folder + " belongs to " + owner.getName() + ", not to " + user.getName());
-    String fault = fault(folder, false);
+    String fault = fault(folder, false, true);
     if (fault != null) throw new IOException(fault);
     return madeHere;
   }
@@ -298,25 +378,57 @@ final class CachePlace {
     made.clear();
   }
 
+  /**
+   * Why a Windows path is not to be trusted, or null: its folders from the first one up to the
+   * drive's root, each with its own attributes, owner and access list as read.
+   *
+   * @param above whether the first folder is above the cache; those above it may let others add
+   *     entries of their own
+   */
+  static String windowsPathFault(List<String> folders, List<BasicFileAttributes> attributes, List<UserPrincipal> owners,
+      List<List<AclEntry>> acls, Set<UserPrincipal> trusted, UserPrincipal user, boolean above) {
+    for (int i = 0; i < folders.size(); i++) {
+      // A drive's root is a folder however it is reached; below it a link or junction is refused.
+      if (i < folders.size() - 1 && !plainFolder(attributes.get(i))) {
+        return folders.get(i) + " is " + kind(attributes.get(i)) + ", not a folder";
+      }
+      String fault = aclFault(folders.get(i), owners.get(i), acls.get(i), trusted, user, above || i > 0);
+      if (fault != null) return fault;
+    }
+    return null;
+  }
+
   /** Why a folder is not to be trusted, or null; above the cache, entries that others add are no harm. */
   private String fault(Path folder, boolean above) throws IOException {
+    return fault(folder, above, false);
+  }
+
+  /**
+   * On Windows only for a kept folder: the path is judged whole by {@link #windowsPathFault}.
+   *
+   * @param kept whether the folder is one that the loader keeps in the cache, which must be the
+   *     user's own; its attributes were read already and showed a plain folder
+   */
+  private String fault(Path folder, boolean above, boolean kept) throws IOException {
     if (!windows()) {
       Map<String, Object> unix;
       try {
         unix = Files.readAttributes(folder, "unix:mode,owner,isDirectory,isSymbolicLink", NO_LINKS);
       } catch (UnsupportedOperationException | IllegalArgumentException e) {
         PosixFileAttributes posix = Files.readAttributes(folder, PosixFileAttributes.class, NO_LINKS);
-        return posixFault(folder, posix.isDirectory(), posix.owner(), modeOf(posix.permissions()), trusted);
+        if (kept && !posix.owner().equals(user)) return belongs(folder.toString(), posix.owner(), user);
+        return posixFault(folder, posix.isDirectory(), posix.owner(), modeOf(posix.permissions()), trusted, user, above);
       }
-      return posixFault(folder, Boolean.TRUE.equals(unix.get("isDirectory")), (UserPrincipal) unix.get("owner"),
-          (Integer) unix.get("mode"), trusted);
+      UserPrincipal owner = (UserPrincipal) unix.get("owner");
+      if (kept && !user.equals(owner)) return belongs(folder.toString(), owner, user);
+      return posixFault(folder, Boolean.TRUE.equals(unix.get("isDirectory")), owner, (Integer) unix.get("mode"), trusted,
+          user, above);
     }
-    BasicFileAttributes attributes = Files.readAttributes(folder, BasicFileAttributes.class, NO_LINKS);
-    // A drive's root is a folder however it is reached; below it a link or junction is refused.
-    if (folder.getParent() != null && !plainFolder(attributes)) return folder + " is " + kind(attributes) + ", not a folder";
     AclFileAttributeView view = Files.getFileAttributeView(folder, AclFileAttributeView.class, NO_LINKS);
     if (view == null) return folder + " has neither POSIX permissions nor an access list to check";
-    return aclFault(folder.toString(), view.getOwner(), view.getAcl(), trusted, above);
+    UserPrincipal owner = view.getOwner();
+    if (kept && !user.equals(owner)) return belongs(folder.toString(), owner, user);
+    return aclFault(folder.toString(), owner, view.getAcl(), trusted, user, above);
   }
 
   private static int modeOf(Set<PosixFilePermission> permissions) {
@@ -327,13 +439,20 @@ final class CachePlace {
 
   /**
    * Why POSIX attributes make a folder untrusted, or null: it must be a folder of a trusted owner
-   * that no one else may write to, unless it is sticky.
+   * that no one else may write to, unless it is a sticky folder above the cache.
    */
-  static String posixFault(Path folder, boolean directory, UserPrincipal owner, int mode, Set<UserPrincipal> trusted) {
+  static String posixFault(Path folder, boolean directory, UserPrincipal owner, int mode, Set<UserPrincipal> trusted,
+      UserPrincipal user, boolean above) {
     if (!directory) return folder + " is not a folder";
-    if (!trusted.contains(owner)) return folder + " belongs to " + owner.getName();
+    if (!trusted.contains(owner)) return belongs(folder.toString(), owner, user);
     if ((mode & 022) != 0 && (mode & STICKY) == 0) return folder + " is writable by others than its owner";
+    if ((mode & 022) != 0 && !above) return folder + " is a shared folder that others may add to; only a folder above the cache may be one";
     return null;
+  }
+
+  private static String belongs(String folder, UserPrincipal owner, UserPrincipal user) {
+    return folder + " belongs to " + (owner == null ? "no one" : owner.getName()) + ", not to " + user.getName()
+        + ", who runs this JVM";
   }
 
   /**
@@ -342,10 +461,9 @@ final class CachePlace {
    *
    * @param above whether the folder is above the cache, where others may add entries of their own
    */
-  static String aclFault(String folder, UserPrincipal owner, List<AclEntry> acl, Set<UserPrincipal> trusted, boolean above) {
-    if (owner == null || !trusted.contains(owner)) {
-      return folder + " belongs to " + (owner == null ? "no one" : owner.getName());
-    }
+  static String aclFault(String folder, UserPrincipal owner, List<AclEntry> acl, Set<UserPrincipal> trusted,
+      UserPrincipal user, boolean above) {
+    if (owner == null || !trusted.contains(owner)) return belongs(folder, owner, user);
     for (AclEntry entry : acl) {
       if (entry.type() != AclEntryType.ALLOW || entry.flags().contains(AclEntryFlag.INHERIT_ONLY)) continue;
       if (trusted.contains(entry.principal())) continue;
@@ -397,6 +515,11 @@ final class CachePlace {
     AclFileAttributeView view = Files.getFileAttributeView(folder, AclFileAttributeView.class, NO_LINKS);
     if (view != null) view.setAcl(ownAcl(Files.getOwner(folder, NO_LINKS)));
     return true;
+  }
+
+  /** An exception in a few words, for a message: its class unless it is a plain IOException. */
+  static String describe(Exception e) {
+    return e.getClass() == IOException.class ? e.getMessage() : e.getClass().getSimpleName() + ": " + e.getMessage();
   }
 
   /** Whether the JVM can hand the path to the system unchanged. */

@@ -53,13 +53,16 @@ final class CopyCache {
     void move(Path part, Path copy) throws IOException;
   }
 
-  // Without REPLACE_EXISTING: a name that another start filled meanwhile stays as it is.
-  private static final Mover PLACE = new Mover() {
-    @Override
-    public void move(Path part, Path copy) throws IOException {
-      Files.move(part, copy);
-    }
-  };
+  // Without REPLACE_EXISTING: a name that another start filled meanwhile stays as it is. Made when
+  // a copy is placed, so that a start that reuses its copies loads neither class.
+  private static Mover place() {
+    return new Mover() {
+      @Override
+      public void move(Path part, Path copy) throws IOException {
+        Files.move(part, copy);
+      }
+    };
+  }
 
   /**
    * Places a copy of the content in the cache, unless a matching one is there; returns its file.
@@ -76,11 +79,17 @@ final class CopyCache {
     boolean madeVersion = !Files.exists(version, NO_LINKS);
     try {
       StaleCopies.holdVersion(place, version);
-      StaleCopies.list(version, file);
       File copy = find(place, version, hash, file, content);
-      if (copy == null) copy = placeNew(place, version, hash, file, content);
+      if (copy == null) {
+        StaleCopies.list(version, file);
+        copy = placeNew(place, version, hash, file, content);
+      }
       done = true;
       return copy;
+    } catch (IOException e) {
+      if (place.folder.toFile().canWrite()) throw e;
+      throw new IOException(place.folder + " is read-only, and it holds no copy of " + file + " with the jar's bytes: "
+          + CachePlace.describe(e), e);
     } finally {
       if (!done) {
         StaleCopies.letGo(version, madeVersion);
@@ -124,20 +133,28 @@ final class CopyCache {
     IOException last = null;
     for (int i = 1; i <= FOLDERS; i++) {
       Path folder = version.resolve(folderName(hash, i));
+      if (i > 1 && !Files.exists(folder, NO_LINKS)) {
+        // Before a new folder: the earlier ones may have been filled while this start waited.
+        for (int j = 1; j < i; j++) {
+          File copy = good(version.resolve(folderName(hash, j)).resolve(file), content);
+          if (copy != null) return copy;
+        }
+      }
       boolean madeHere = place.own(folder);
       try {
         File copy = placeLocked(folder, content, file);
         if (copy != null) return copy;
       } catch (IOException e) {
         last = e;
-        failures.add(BridgeLoader.describe(e));
+        failures.add(CachePlace.describe(e));
         continue;
       } finally {
         if (madeHere) removeLock(folder, file);
       }
       failures.add(Files.exists(folder.resolve(file), NO_LINKS)
           ? folder.resolve(file) + " holds other bytes than the jar's"
-          : "the lock " + folder.resolve(LOCK) + " is held by another process");
+          : "the lock " + folder.resolve(LOCK) + " is held by another process, which did nothing there for "
+              + waitMillis() / 1000.0 + " s (" + WAIT_PROPERTY + " sets the wait)");
     }
     IOException failure = new IOException("no copy folder of " + version.resolve(hash) + " could take a good copy of "
         + file + "; the last failed: " + failures.get(failures.size() - 1) + ". Copies are never replaced while a"
@@ -164,15 +181,32 @@ final class CopyCache {
    */
   private static File placeLocked(Path folder, byte[] content, String file) throws IOException {
     Path copy = folder.resolve(file);
+    Path part = folder.resolve(file + PART);
     FileChannel channel = FileChannel.open(folder.resolve(LOCK), StandardOpenOption.CREATE, StandardOpenOption.WRITE, NO_LINKS);
+    boolean interrupted = false;
     try {
-      FileLock held = lock(channel, false, waitMillis());
-      if (held == null) return null;
+      // The wait starts again whenever the holder shows progress: a slow disk is no reason to move on.
+      long millis = waitMillis();
+      long end = System.nanoTime() + millis * 1000000L;
+      Object seen = progress(part);
+      FileLock held;
+      for (long pause = 5; (held = tryLock(channel, false)) == null; pause = Math.min(pause * 2, 100)) {
+        // A copy is placed whole: the holder's serves without the lock.
+        BasicFileAttributes attributes = attributes(copy);
+        if (attributes != null) return attributes.isRegularFile() && matches(copy, content) ? copy.toFile() : null;
+        Object now = progress(part);
+        if (!now.equals(seen)) {
+          seen = now;
+          end = System.nanoTime() + millis * 1000000L;
+        }
+        long left = (end - System.nanoTime()) / 1000000L;
+        if (left <= 0) return null;
+        interrupted |= sleep(Math.min(pause, left));
+      }
       try {
         // Another JVM may have placed it while this one waited.
         BasicFileAttributes attributes = attributes(copy);
         if (attributes != null) return attributes.isRegularFile() && matches(copy, content) ? copy.toFile() : null;
-        Path part = folder.resolve(file + PART);
         try {
           OutputStream out = Files.newOutputStream(part, StandardOpenOption.CREATE, StandardOpenOption.TRUNCATE_EXISTING,
               StandardOpenOption.WRITE, NO_LINKS);
@@ -182,7 +216,7 @@ final class CopyCache {
             out.close();
           }
           if (!matches(part, content)) throw new IOException(part + " reads back other than written");
-          move(PLACE, part, copy, content);
+          move(place(), part, copy, content);
           return copy.toFile();
         } finally {
           try {
@@ -196,6 +230,29 @@ final class CopyCache {
       }
     } finally {
       channel.close();
+      if (interrupted) Thread.currentThread().interrupt();
+    }
+  }
+
+  /** What a holder's work on a part shows: its size and time, which change as it is written and moved. */
+  private static Object progress(Path part) throws IOException {
+    BasicFileAttributes attributes = attributes(part);
+    return attributes == null ? "none" : attributes.size() + " " + attributes.lastModifiedTime();
+  }
+
+  /** The copy when it is a file with the jar's bytes, else null. */
+  private static File good(Path copy, byte[] content) throws IOException {
+    BasicFileAttributes attributes = attributes(copy);
+    return attributes != null && attributes.isRegularFile() && matches(copy, content) ? copy.toFile() : null;
+  }
+
+  /** Sleeps; true when the sleep was interrupted, which the caller passes back when it returns. */
+  private static boolean sleep(long millis) {
+    try {
+      Thread.sleep(millis);
+      return false;
+    } catch (InterruptedException e) {
+      return true;
     }
   }
 
@@ -206,17 +263,18 @@ final class CopyCache {
    */
   static FileLock lock(FileChannel channel, boolean shared, long millis) throws IOException {
     long end = System.nanoTime() + millis * 1000000L;
-    for (long pause = 5; ; pause = Math.min(pause * 2, 100)) {
-      FileLock lock = tryLock(channel, shared);
-      if (lock != null) return lock;
-      long left = (end - System.nanoTime()) / 1000000L;
-      if (left <= 0) return null;
-      try {
-        Thread.sleep(Math.min(pause, left));
-      } catch (InterruptedException e) {
-        Thread.currentThread().interrupt();
-        return null;
+    boolean interrupted = false;
+    try {
+      for (long pause = 5; ; pause = Math.min(pause * 2, 100)) {
+        FileLock lock = tryLock(channel, shared);
+        if (lock != null) return lock;
+        long left = (end - System.nanoTime()) / 1000000L;
+        if (left <= 0) return null;
+        // The wait goes on to its end, and the caller gets the interrupt back.
+        interrupted |= sleep(Math.min(pause, left));
       }
+    } finally {
+      if (interrupted) Thread.currentThread().interrupt();
     }
   }
 

@@ -262,6 +262,8 @@ final class NativeJar implements Closeable {
       String line = lines[i];
       if (line.isEmpty() || line.startsWith("#")) continue;
       String at = where + ", line " + (i + 1) + ": ";
+      // Edited on Windows: the CR would otherwise hide in the last field of the message.
+      if (line.endsWith("\r")) throw new IOException(at + "ends in a carriage return (\\r); the build ends each line with a line feed alone");
       String[] fields = line.split(" ", -1);
       if (fields.length < 3 || fields.length > 4) {
         throw new IOException(at + "\"" + line + "\" is not \"file size sha256\" with an optional list of libraries to load first");

@@ -2,6 +2,7 @@ package io.bridges.loading;
 
 import java.io.Closeable;
 import java.io.File;
+import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
@@ -12,6 +13,7 @@ import java.nio.channels.OverlappingFileLockException;
 import java.nio.channels.SeekableByteChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.DirectoryStream;
+import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
@@ -71,14 +73,19 @@ final class StaleCopies {
    * for a sweep that holds it alone.
    */
   static synchronized void holdVersion(CachePlace place, Path version) throws IOException {
-    if (HELD.containsKey(version)) return;
+    FileChannel was = HELD.get(version);
+    if (was != null) {
+      if (Files.isDirectory(version, NO_LINKS)) return;
+      // Deleted since it was held: the lock is of no file now, and the folder is made and held anew.
+      HELD.remove(version);
+      if (!BORROWED.contains(was)) close(was);
+    }
     Path lock = version.resolve(LOCK);
     for (int attempt = 1; ; attempt++) {
       FileChannel channel;
       try {
         place.own(version);
-        channel = FileChannel.open(lock, StandardOpenOption.CREATE, StandardOpenOption.READ, StandardOpenOption.WRITE,
-            NO_LINKS);
+        channel = openLock(lock);
       } catch (NoSuchFileException e) {
         // A newer version's sweep removed the folder between its making and its lock: make it again.
         if (attempt == 3) throw e;
@@ -107,7 +114,6 @@ final class StaleCopies {
           HELD.put(version, channel);
           user = place.user;
           kept = true;
-          mark(version);
           return;
         }
         if (attempt == 3) throw new IOException(lock + " was removed while this start waited for it");
@@ -126,30 +132,56 @@ final class StaleCopies {
     }
   }
 
-  /** Writes the marker where it is missing. */
-  private static void mark(Path version) throws IOException {
-    Path marker = version.resolve(MARKER);
-    if (Files.exists(marker, NO_LINKS)) return;
-    append(marker, MARKER_HEAD);
+  /**
+   * The version's lock file, open for reading, which a shared lock needs: made only where it is
+   * missing, so that a start that reuses its copies writes nothing.
+   */
+  private static FileChannel openLock(Path lock) throws IOException {
+    try {
+      return FileChannel.open(lock, StandardOpenOption.READ, NO_LINKS);
+    } catch (NoSuchFileException e) {
+      return FileChannel.open(lock, StandardOpenOption.CREATE, StandardOpenOption.READ, StandardOpenOption.WRITE, NO_LINKS);
+    }
   }
 
-  /** Names a library file in the version's marker before it is placed. */
+  /** Names a library file in the version's marker, which it makes where missing, before the file is placed. */
   static synchronized void list(Path version, String file) throws IOException {
     Path marker = version.resolve(MARKER);
-    InputStream in = Files.newInputStream(marker, NO_LINKS);
+    BasicFileAttributes attributes = attributes(marker);
+    if (attributes == null) {
+      try {
+        write(marker, MARKER_HEAD, StandardOpenOption.CREATE_NEW);
+      } catch (FileAlreadyExistsException e) {
+        // Another start made it meanwhile.
+      }
+      attributes = Files.readAttributes(marker, BasicFileAttributes.class, NO_LINKS);
+    }
+    if (!attributes.isRegularFile()) {
+      throw new IOException(marker + " is " + CachePlace.kind(attributes) + ", not the loader's list of the files it"
+          + " placed; remove it");
+    }
+    // A plain stream, which an interrupt does not close.
+    InputStream in = new FileInputStream(marker.toFile());
     String text;
     try {
       text = new String(CopyCache.readAll(in), StandardCharsets.UTF_8);
     } finally {
       in.close();
     }
-    if (!Arrays.asList(text.split("\n")).contains(file)) append(marker, file + "\n");
+    if (!Arrays.asList(text.split("\n")).contains(file)) write(marker, file + "\n", StandardOpenOption.APPEND);
   }
 
-  private static void append(Path marker, String text) throws IOException {
+  private static BasicFileAttributes attributes(Path file) throws IOException {
+    try {
+      return Files.readAttributes(file, BasicFileAttributes.class, NO_LINKS);
+    } catch (NoSuchFileException e) {
+      return null;
+    }
+  }
+
+  private static void write(Path marker, String text, StandardOpenOption how) throws IOException {
     // One short write that appends: JVMs that name files at once do not mix their lines.
-    OutputStream out = Files.newOutputStream(marker, StandardOpenOption.CREATE, StandardOpenOption.APPEND,
-        StandardOpenOption.WRITE, NO_LINKS);
+    OutputStream out = Files.newOutputStream(marker, how, StandardOpenOption.WRITE, NO_LINKS);
     try {
       out.write(text.getBytes(StandardCharsets.UTF_8));
     } finally {

@@ -200,6 +200,15 @@ final class Loader {
       }
       Cases.equal(before, names(folder), "the copies' folder");
     });
+    for (boolean placed : new boolean[] {false, true}) {
+      cases.run("a first use on an interrupted thread loads " + (placed ? "the copies in the cache" : "into an empty cache")
+          + " and leaves the thread's flag set", () -> {
+        Path own = l.fresh("interrupted-" + placed);
+        if (placed) loads(own);
+        String out = started(own, "-Dprobe.interrupted=true");
+        Cases.equal("true", said(out, "interrupted "), "the interrupt flag after loading");
+      });
+    }
     for (String named : new String[] {"file", "folder"}) {
       cases.run("the library-path properties naming each DLL's " + named + " load it and extract nothing", () -> {
         Path dlls = l.fresh("named-" + named);
@@ -842,6 +851,8 @@ final class Loader {
     // UTF-8, which the starting JVM reads: the console would take only the ANSI code page.
     PrintStream out = new PrintStream(new FileOutputStream(FileDescriptor.out), true, "UTF-8");
     if (Boolean.getBoolean("probe.available")) out.println("available " + BridgeLibrary.available());
+    boolean interrupted = Boolean.getBoolean("probe.interrupted");
+    if (interrupted) Thread.currentThread().interrupt();
     try {
       Pallomet.getPrinterStatus(0);
       Korrin.findWindow(null);
@@ -851,6 +862,7 @@ final class Loader {
       for (String library : loadedLibraries()) out.println("library " + library);
       System.exit(3);
     }
+    if (interrupted) out.println("interrupted " + Thread.interrupted());
     out.println("loaded");
     for (String library : loadedLibraries()) out.println("library " + library);
     for (BridgeLibrary library : BridgeLibrary.values()) {

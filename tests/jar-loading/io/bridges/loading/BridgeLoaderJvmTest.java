@@ -39,6 +39,7 @@ import java.time.Instant;
 import java.time.temporal.ChronoUnit;
 import java.util.ArrayList;
 import java.util.Collections;
+import java.util.EnumSet;
 import java.util.HashMap;
 import java.util.Arrays;
 import java.util.HexFormat;
@@ -67,6 +68,8 @@ class BridgeLoaderJvmTest {
   private static final Path JAR = Paths.get(System.getProperty("loading.jar"));
   private static final Path PROBE = Paths.get(System.getProperty("loading.probe"));
   private static final String STANDIN = System.getProperty("loading.standin");
+  // Preloaded, it makes each file call under $SLOW_FS_DIR take $SLOW_FS_MS milliseconds.
+  private static final String SLOW_FS = System.getProperty("loading.slowFs");
   private static final String PLATFORM = System.getProperty("loading.platform");
   private static final String VERSION = System.getProperty("loading.version");
   private static final String JAVA = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
@@ -236,6 +239,13 @@ class BridgeLoaderJvmTest {
     return cache.resolve(version).resolve(name).resolve(library);
   }
 
+  /** The files and folders under a folder, itself among them. */
+  private static Set<Path> entries(Path top) throws IOException {
+    try (Stream<Path> all = Files.walk(top)) {
+      return all.collect(Collectors.toCollection(TreeSet::new));
+    }
+  }
+
   /** The folders under a folder, itself among them. */
   private static Set<Path> folders(Path top) throws IOException {
     if (!Files.exists(top)) return Set.of();
@@ -384,6 +394,9 @@ class BridgeLoaderJvmTest {
     run.assertLoaded(copiesIn(cache, folder));
     for (Path copy : copiesIn(cache, folder)) assertArrayEquals(jarCopy(copy.getFileName().toString()), Files.readAllBytes(copy));
     run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache, folder));
+    String marker = Files.readString(cache.resolve(VERSION).resolve(".bridges-copies"));
+    assertEquals(1, marker.lines().filter(l -> l.startsWith("#")).count(), marker);
+    assertEquals(2, marker.lines().filter(l -> !l.startsWith("#")).count(), marker);
   }
 
   /** A file's bytes, or what stands in its place, for telling whether a start touched it. */
@@ -423,7 +436,12 @@ class BridgeLoaderJvmTest {
     "version folder only others can write | is writable by others than its owner",
     "cache folder others can write   | is writable by others than its owner, so the loader cannot trust",
     "folder above the cache others can write | is writable by others than its owner, so the loader cannot trust",
-    "folder above the cache of another user | belongs to nobody, so the loader cannot trust",
+    "folder above the cache of another user | belongs to nobody, not to root, who runs this JVM, so the loader cannot trust",
+    "cache folder of another user, private | belongs to nobody, not to root, who runs this JVM, so the loader cannot trust",
+    "cache folder of another user, readable | belongs to nobody, not to root, who runs this JVM, so the loader cannot trust",
+    "cache folder is sticky and shared | is a shared folder that others may add to; only a folder above the cache may be one",
+    "version folder is sticky and shared | is a shared folder that others may add to; only a folder above the cache may be one",
+    "marker is a folder              | /.bridges-copies is a folder, not the loader's list of the files it placed; remove it",
     "later: version folder others can write | is writable by others than its owner",
     // A RuntimeException on the way, from a path that the JVM's encoding cannot hold.
     "named outside the locale's encoding | InvalidPathException: Malformed input or input contains unmappable characters",
@@ -432,7 +450,9 @@ class BridgeLoaderJvmTest {
     "no copy folder can take a copy  | could take a good copy of libKorrin.so; the last failed: ",
     "every copy folder's lock held   | the last failed: the lock CACHE/VERSION/HASH-8/.lock is held by another process",
     "version folder's lock held      | the lock CACHE/VERSION/.lock is held by another process for longer than 0.3 s",
+    "version folder's lock held, no wait | the lock CACHE/VERSION/.lock is held by another process for longer than 0.0 s",
     "a full disk                     | File too large",
+    "a full disk, version folder made before | File too large",
   })
   void refusesACacheFolderItCannotTrust(String setUp, String cause) throws Exception {
     Path cache = temp.resolve("cache");
@@ -468,6 +488,25 @@ class BridgeLoaderJvmTest {
         cache = Files.createDirectories(temp.resolve("theirs")).resolve("cache");
         giveToNobody(cache.getParent());
         break;
+      case "cache folder of another user, private":
+      case "cache folder of another user, readable":
+        Files.createDirectories(cache);
+        Files.setPosixFilePermissions(cache, PosixFilePermissions.fromString(setUp.endsWith("private") ? "rwx------" : "rwxr-xr-x"));
+        giveToNobody(cache);
+        break;
+      case "cache folder is sticky and shared":
+        Files.createDirectories(cache);
+        Files.setAttribute(cache, "unix:mode", 01777);
+        break;
+      case "version folder is sticky and shared":
+        Files.createDirectories(version);
+        Files.setAttribute(version, "unix:mode", 01777);
+        break;
+      case "marker is a folder":
+        Files.createDirectories(version.resolve(".bridges-copies"), PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------")));
+        Files.setPosixFilePermissions(version, PosixFilePermissions.fromString("rwx------"));
+        Files.setPosixFilePermissions(cache, PosixFilePermissions.fromString("rwx------"));
+        break;
       case "no copy folder can take a copy":
         for (int folder = 1; folder <= 8; folder++) {
           Files.writeString(Files.createDirectories(copyIn(cache, "libKorrin.so", folder)).resolve("in the way"), "");
@@ -475,6 +514,7 @@ class BridgeLoaderJvmTest {
         break;
       case "every copy folder's lock held":
       case "version folder's lock held":
+      case "version folder's lock held, no wait":
         for (int folder = 1; folder <= 8; folder++) {
           Path lock = setUp.startsWith("version")
               ? Files.createDirectories(version).resolve(".lock")
@@ -487,6 +527,13 @@ class BridgeLoaderJvmTest {
         cause = cause.replace("CACHE", cache.toString()).replace("VERSION", VERSION)
             .replace("HASH", korrin.getParent().getFileName().toString());
         break;
+      case "a full disk, version folder made before":
+        // As another JVM of the version left it: its marker and lock are not this start's to remove.
+        Files.createDirectories(version, PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------")));
+        Files.setPosixFilePermissions(cache, PosixFilePermissions.fromString("rwx------"));
+        Files.writeString(version.resolve(".bridges-copies"), "# the loader's\n");
+        Files.writeString(version.resolve(".lock"), "");
+        // Then as a full disk.
       case "a full disk":
         // The copies are larger than the shell lets the JVM's files grow.
         prefix.addAll(List.of("bash", "-c", "ulimit -f 60 && exec \"$@\"", "bash"));
@@ -508,12 +555,17 @@ class BridgeLoaderJvmTest {
         throw new AssertionError(setUp);
     }
     Set<Path> before = folders(temp);
+    Set<Path> entries = entries(temp);
     Run run;
     try {
-      run = run("-Dbridges.cache.dir=" + cache, "-Dbridges.lock.wait=0.3");
+      run = run("-Dbridges.cache.dir=" + cache, "-Dbridges.lock.wait=" + (setUp.endsWith("no wait") ? "0" : "0.3"));
     } finally {
       for (FileChannel channel : held) channel.close();
     }
+    // Nothing that was there goes, and nothing is written into another user's folder.
+    Set<Path> after = entries(temp);
+    assertTrue(after.containsAll(entries), "removed: " + entries.stream().filter(e -> !after.contains(e)).collect(Collectors.toList()));
+    if (setUp.matches("(cache folder|folder above the cache) of another user.*")) assertEquals(entries, after, "written into another user's folder");
     run.assertFailed(
         "UnsatisfiedLinkError: Cannot load the native library Korrin (libKorrin.so). Tried:",
         "1. the jar's copy META-INF/native/" + PLATFORM + "/libKorrin.so: cannot extract it: ",
@@ -553,7 +605,9 @@ class BridgeLoaderJvmTest {
     "profile outside the encoding        | C       | program data",
     "program data folder others can write | C      | is writable by others than its owner",
     "program data folder is a link        | C      | is a link, not a folder",
+    "program data folder of another user  | C      | belongs to nobody, not to root, who runs this JVM",
     "no program data                     | C       | there is no %ProgramData% to fall back on",
+    "a relative program data             | C       | there is no %ProgramData% to fall back on",
   })
   void movesTheCacheWhereTheEncodingHoldsItsPath(String setUp, String locale, String expected) throws Exception {
     asWindows = true;
@@ -571,8 +625,18 @@ class BridgeLoaderJvmTest {
       case "program data folder is a link":
         Files.createSymbolicLink(own, Files.createDirectories(temp.resolve("elsewhere")));
         break;
+      case "program data folder of another user":
+        // Made first by someone else, as anyone may make folders there: nothing goes into it.
+        Files.createDirectories(own);
+        Files.setPosixFilePermissions(own, PosixFilePermissions.fromString("rwxrwxr-x"));
+        giveToNobody(own);
+        break;
       case "no program data":
         environment.put("ProgramData", null);
+        break;
+      case "a relative program data":
+        workingFolder = Files.createDirectories(temp.resolve("work"));
+        environment.put("ProgramData", "ProgramData");
         break;
       default:
         break;
@@ -593,6 +657,7 @@ class BridgeLoaderJvmTest {
           expected,
           ", so set bridges.cache.dir to a folder of your own whose path that encoding holds.\n");
       assertFalse(Files.exists(own.resolve(VERSION)), "a copy was placed in a folder that was refused");
+      if (Files.isDirectory(own, LinkOption.NOFOLLOW_LINKS)) assertEquals(Set.of(), names(own), "written into " + own);
     }
   }
 
@@ -932,6 +997,8 @@ class BridgeLoaderJvmTest {
     "older, marked, its lock held by a start   | 0.9.0   | kept",
     "older, marked, of another user            | 0.9.0   | kept",
     "older, first release, a file of the user's | 0.9.0  | kept",
+    "older, first release, with a version lock | 0.9.0  | kept",
+    "older, marked, a part left over           | 0.9.0   | removed",
     "same version, another build, unused       | VERSION | kept",
     "newer, marked, unused for 31 days         | 99.0.0  | kept",
     "no version, marked, unused for 31 days    | 0.9.0-x | kept",
@@ -967,6 +1034,10 @@ class BridgeLoaderJvmTest {
     Files.writeString(kept, "");
     if (setUp.endsWith("holding a link")) Files.createSymbolicLink(made.resolve("libPallomet.so"), kept);
     if (setUp.endsWith("a file of the user's")) Files.writeString(made.getParent().resolve("notes.txt"), "mine");
+    // Unmarked with a version lock: no release left that, so it is not the loader's.
+    if (setUp.endsWith("with a version lock")) Files.writeString(made.getParent().resolve(".lock"), "");
+    Path part = made.resolve("libKorrin.so.part");
+    if (setUp.endsWith("a part left over")) Files.write(part, new byte[10]);
     age(made.getParent(), setUp.contains("29 days") ? 29 : 31);
     if (setUp.endsWith("a file used today")) Files.setLastModifiedTime(made.resolve("libKorrin.so"), FileTime.from(Instant.now()));
     if (setUp.endsWith("of another user")) giveToNobody(made.getParent());
@@ -979,6 +1050,7 @@ class BridgeLoaderJvmTest {
       run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
     }
     assertEquals(outcome.equals("kept"), Files.exists(made.resolve("libKorrin.so")), outcome);
+    if (outcome.equals("removed")) assertFalse(Files.exists(part), "the part left over stays");
     if (outcome.equals("removed")) assertFalse(Files.exists(cache.resolve(version)), "the emptied version folder is left");
     assertTrue(Files.exists(kept), "a link was followed");
     assertPlaced(cache);
@@ -1049,6 +1121,82 @@ class BridgeLoaderJvmTest {
     } finally {
       older.getOutputStream().close();
       assertTrue(older.waitFor(60, TimeUnit.SECONDS), "the older JVM did not end");
+    }
+  }
+
+  /**
+   * What starts make in the cache, as the file system sees each file made, even one removed at
+   * once: a first start makes only the loader's own files, none to learn the user by (a start
+   * killed then would strand it), and a start that reuses its copies makes nothing.
+   */
+  @Test
+  void makesNoFileToLearnTheUserAndNoneToReuse() throws Exception {
+    Path cache = temp.resolve("cache");
+    Path log = temp.resolve("made.log");
+    environment.put("LD_PRELOAD", SLOW_FS);
+    environment.put("SLOW_FS_DIR", cache.toString());
+    environment.put("SLOW_FS_LOG", log.toString());
+    run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+    Set<Path> expected = new TreeSet<>(List.of(cache, cache.resolve(VERSION), cache.resolve(VERSION).resolve(".lock"),
+        cache.resolve(VERSION).resolve(".bridges-copies")));
+    for (Path copy : copiesIn(cache)) {
+      expected.addAll(List.of(copy.getParent(), copy.getParent().resolve(".lock"), copy.resolveSibling(copy.getFileName() + ".part")));
+    }
+    List<String> first = Files.readAllLines(log);
+    assertEquals(expected, first.stream().map(l -> Paths.get(l.substring(5))).collect(Collectors.toCollection(TreeSet::new)),
+        String.join("\n", first));
+    run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+    assertEquals(first, Files.readAllLines(log), "a start that reused its copies made a file");
+  }
+
+  /**
+   * A version folder removed between its making and the opening of its lock, as a newer version's
+   * sweep may remove it: the start makes it again and loads.
+   */
+  @Test
+  void makesTheVersionFolderAgainWhenASweepRemovesItBeforeItsLock() throws Exception {
+    Path cache = temp.resolve("cache");
+    Path version = cache.resolve(VERSION);
+    Path log = temp.resolve("file system.log");
+    environment.put("LD_PRELOAD", SLOW_FS);
+    environment.put("SLOW_FS_DIR", cache.toString());
+    environment.put("SLOW_FS_LOG", log.toString());
+    environment.put("SLOW_FS_GONE", version.resolve(".lock") + ":" + version);
+    run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+    assertTrue(Files.exists(log) && Files.readAllLines(log).contains("removed " + version),
+        "the version folder was never removed");
+    assertPlaced(cache);
+  }
+
+  /**
+   * A version's lock file replaced while a start waits for its lock, as a sweep may replace it: the
+   * start holds the lock of the file that has the name now, which a sweep asks for, not the old one's.
+   */
+  @Test
+  void holdsTheLockOfTheVersionsLockFileAsItIsNow() throws Exception {
+    Path cache = temp.resolve("cache");
+    Path lock = cache.resolve(VERSION).resolve(".lock");
+    Path log = temp.resolve("file system.log");
+    environment.put("LD_PRELOAD", SLOW_FS);
+    environment.put("SLOW_FS_LOG", log.toString());
+    environment.put("SLOW_FS_REPLACED", lock.toString());
+    Process start = launch("-Dbridges.cache.dir=" + cache, "-Dprobe.hold=true");
+    try {
+      java.io.BufferedReader out = new java.io.BufferedReader(new java.io.InputStreamReader(start.getInputStream()));
+      for (String line = out.readLine(); !"holding".equals(line); line = out.readLine()) {
+        assertNotNull(line, "the start ended before it held its copies");
+      }
+      assertTrue(Files.exists(log) && Files.readAllLines(log).contains("replaced " + lock),
+          "the lock file was never replaced: the start looked at it only once");
+      String inode = ":" + Files.getAttribute(lock, "unix:ino");
+      List<String> held = Files.readAllLines(Paths.get("/proc/locks")).stream()
+          .filter(l -> l.trim().split("\\s+").length > 5 && l.trim().split("\\s+")[4].equals(Long.toString(start.pid())))
+          .collect(Collectors.toList());
+      assertTrue(held.stream().anyMatch(l -> l.trim().split("\\s+")[5].endsWith(inode)),
+          "no lock on " + lock + " (inode" + inode + ") among the start's: " + held);
+    } finally {
+      start.getOutputStream().close();
+      assertTrue(start.waitFor(60, TimeUnit.SECONDS), "the start did not end");
     }
   }
 
@@ -1154,10 +1302,10 @@ class BridgeLoaderJvmTest {
     "others may remove entries                       | user   | allow others DELETE_CHILD                   | false | is writable by others",
     "others may remove or rename it                  | user   | allow others DELETE                         | false | is writable by others",
     "others denied writing                           | user   | deny others WRITE_DATA                      | false | none",
-    "owned by another                                | others | allow user WRITE_DATA                       | false | belongs to others",
+    "owned by another                                | others | allow user WRITE_DATA                       | false | belongs to others, not to user, who runs this JVM",
     "above the cache, others may add folders, as in C:\\ | system | allow others APPEND_DATA,WRITE_DATA | true  | none",
     "above the cache, others may remove entries      | system | allow others DELETE_CHILD                   | true  | is writable by others",
-    "above the cache, owned by another               | others | allow system WRITE_DATA                     | true  | belongs to others",
+    "above the cache, owned by another               | others | allow system WRITE_DATA                     | true  | belongs to others, not to user, who runs this JVM",
     "what a folder made in %ProgramData% is passed on | user  | allow user WRITE_DATA; allow users WRITE_DATA,APPEND_DATA DIRECTORY_INHERIT | false | is writable by users",
     "the list the loader gives a folder it makes     | user   | own                                         | false | none",
   })
@@ -1176,7 +1324,7 @@ class BridgeLoaderJvmTest {
       }
     }
     Set<UserPrincipal> trusted = Set.of(principal("user"), principal("system"), principal("admins"), principal("installer"));
-    String found = CachePlace.aclFault("C:\\cache", principal(owner), acl, trusted, above);
+    String found = CachePlace.aclFault("C:\\cache", principal(owner), acl, trusted, principal("user"), above);
     assertEquals(fault == null ? null : "C:\\cache " + fault, found);
   }
 
@@ -1204,6 +1352,43 @@ class BridgeLoaderJvmTest {
   })
   void entersOnlyPlainFolders(String what, boolean directory, boolean other, boolean link, boolean plain) {
     assertEquals(plain, CachePlace.plainFolder(new Attributes(directory, other, link)));
+  }
+
+  /**
+   * A Windows path, judged whole on values built for it: C:\\Users\\u\\cache and the folders above it,
+   * as a JVM reports them (Wine makes no junction and keeps access lists as mode bits). The drive's
+   * root lets others add folders of their own, as C:\\ does; each row changes one folder.
+   */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', nullValues = "none", value = {
+    "plain folders, the root open to new folders | folder   | folder   | folder   | own          | false | none",
+    "a junction between the root and the cache   | folder   | junction | folder   | own          | false | C:\\Users\\u is a junction or other reparse point, not a folder",
+    "the cache a link to a folder                | link     | folder   | folder   | own          | false | C:\\Users\\u\\cache is a link, not a folder",
+    "the root reached through a junction         | folder   | folder   | junction | own          | false | none",
+    "the cache open to others' new folders       | folder   | folder   | folder   | others add   | false | C:\\Users\\u\\cache is writable by users",
+    "the first folder above the cache, so open   | folder   | folder   | folder   | others add   | true  | none",
+    "the cache another user's                    | folder   | folder   | folder   | theirs       | false | C:\\Users\\u\\cache belongs to others, not to user, who runs this JVM",
+  })
+  void judgesAWindowsPathWhole(String what, String cache, String home, String root, String cacheAcl, boolean above, String fault) {
+    List<String> folders = List.of("C:\\Users\\u\\cache", "C:\\Users\\u", "C:\\Users", "C:\\");
+    List<BasicFileAttributes> attributes = Stream.of(cache, home, "folder", root).map(kind -> switch (kind) {
+      case "folder" -> new Attributes(true, false, false);
+      case "junction" -> new Attributes(true, true, false);
+      case "link" -> new Attributes(false, false, true);
+      default -> throw new AssertionError("no kind " + kind + " in the table");
+    }).collect(Collectors.toList());
+    AclEntry.Builder all = AclEntry.newBuilder().setType(AclEntryType.ALLOW).setPermissions(EnumSet.allOf(AclEntryPermission.class));
+    AclEntry adding = AclEntry.newBuilder().setType(AclEntryType.ALLOW).setPrincipal(principal("users"))
+        .setPermissions(AclEntryPermission.WRITE_DATA, AclEntryPermission.APPEND_DATA, AclEntryPermission.READ_DATA).build();
+    List<AclEntry> cacheEntries = new ArrayList<>(List.of(all.setPrincipal(principal("user")).build()));
+    if (cacheAcl.equals("others add")) cacheEntries.add(adding);
+    List<List<AclEntry>> acls = List.of(cacheEntries, List.of(all.setPrincipal(principal("user")).build()),
+        List.of(all.setPrincipal(principal("system")).build(), all.setPrincipal(principal("admins")).build()),
+        List.of(all.setPrincipal(principal("system")).build(), adding));
+    List<UserPrincipal> owners = List.of(principal(cacheAcl.equals("theirs") ? "others" : "user"), principal("user"),
+        principal("system"), principal("system"));
+    Set<UserPrincipal> trusted = Set.of(principal("user"), principal("system"), principal("admins"), principal("installer"));
+    assertEquals(fault, CachePlace.windowsPathFault(folders, attributes, owners, acls, trusted, principal("user"), above));
   }
 
   /** A copy held open by another process for a few tries is still replaced where it lies. */
@@ -1270,6 +1455,192 @@ class BridgeLoaderJvmTest {
     Files.setPosixFilePermissions(temp, PosixFilePermissions.fromString("rwx--x--x"));
     prefix.addAll(List.of("setpriv", "--reuid=" + uid, "--regid=" + uid, "--clear-groups"));
     run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+  }
+
+  /**
+   * Where the cache goes when the JVM knows no home folder as it should (Java sets user.home to "?"
+   * for a uid without an account entry), or the environment names a relative one: never into the
+   * working folder.
+   */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', nullValues = "none", value = {
+    "user.home not absolute, $HOME absolute  | ?       | HOME     | none     | HOME/.cache",
+    "user.home and $HOME not absolute        | ?       | relative | none     | This JVM knows no home folder for its user (user.home=?, $HOME=relative), so set bridges.cache.dir to a folder of your own.",
+    "user.home relative, no $HOME            | relative | none    | none     | This JVM knows no home folder for its user (user.home=relative, $HOME=null), so set bridges.cache.dir to a folder of your own.",
+    "XDG_CACHE_HOME relative                 | HOME    | HOME     | relative | HOME/.cache",
+    "XDG_CACHE_HOME empty                    | HOME    | HOME     | ''       | HOME/.cache",
+    "bridges.cache.dir of blanks             | HOME    | HOME     | none     | bridges.cache.dir is set but empty; name a folder of your own, or leave it unset",
+  })
+  void neverPutsTheCacheInTheWorkingFolder(String what, String userHome, String homeVariable, String xdg, String expected)
+      throws Exception {
+    workingFolder = Files.createDirectories(temp.resolve("work"));
+    Path profile = Files.createDirectories(temp.resolve("profile"));
+    environment.put("HOME", homeVariable == null ? null : homeVariable.replace("HOME", profile.toString()));
+    environment.put("XDG_CACHE_HOME", xdg);
+    List<String> options = new ArrayList<>(List.of("-Duser.home=" + userHome.replace("HOME", profile.toString())));
+    if (what.startsWith("bridges.cache.dir")) options.add("-Dbridges.cache.dir=   ");
+    Run run = run(options.toArray(new String[0]));
+    if (expected.startsWith("HOME")) {
+      run.assertLoaded(copiesIn(profile.resolve(".cache").resolve("io.bridges")));
+    } else {
+      run.assertFailed("1. the jar's copy META-INF/native/" + PLATFORM + "/libKorrin.so: cannot extract it: " + expected);
+    }
+    assertEquals(Set.of(), names(workingFolder), "the working folder was written to");
+  }
+
+  /** A uid without an account entry, started in the root folder with no cache named, gets its copies under $HOME. */
+  @Test
+  void loadsForAUserWithoutAnAccountNameFromTheRootFolder() throws Exception {
+    assumeTrue(new com.sun.security.auth.module.UnixSystem().getUid() == 0, "only the root can start a JVM as another uid");
+    int uid = 54322;
+    Path profile = Files.createDirectories(temp.resolve("profile"));
+    Files.setAttribute(profile, "unix:uid", uid);
+    Files.setAttribute(profile, "unix:gid", uid);
+    Files.setPosixFilePermissions(temp, PosixFilePermissions.fromString("rwx--x--x"));
+    prefix.addAll(List.of("setpriv", "--reuid=" + uid, "--regid=" + uid, "--clear-groups"));
+    workingFolder = Paths.get("/");
+    environment.put("HOME", profile.toString());
+    environment.put("XDG_CACHE_HOME", null);
+    run().assertLoaded(copiesIn(profile.resolve(".cache").resolve("io.bridges")));
+  }
+
+  /**
+   * A cache on a read-only volume (a read-only bind mount of it, in a namespace of the probe's
+   * own): its good copies load and nothing is written; without them the error says it is read-only.
+   */
+  @ParameterizedTest(name = "holding the copies: {0}")
+  @ValueSource(booleans = {true, false})
+  void loadsFromAReadOnlyCache(boolean holding) throws Exception {
+    Process check = new ProcessBuilder("unshare", "-rm", "true").redirectErrorStream(true).start();
+    check.getInputStream().readAllBytes();
+    assumeTrue(check.waitFor() == 0, "skipped: this machine lets no user namespace be made (unshare -rm)");
+    Path cache = temp.resolve("cache");
+    if (holding) {
+      run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+    } else {
+      Files.createDirectories(cache);
+      Files.setPosixFilePermissions(cache, PosixFilePermissions.fromString("rwx------"));
+    }
+    Map<Path, FileTime> before = times(cache);
+    prefix.addAll(List.of("unshare", "-rm", "sh", "-c",
+        "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"", cache.toString()));
+    Run run = run("-Dbridges.cache.dir=" + cache);
+    if (holding) {
+      run.assertLoaded(copiesIn(cache));
+    } else {
+      run.assertFailed("cannot extract it: " + cache + " is read-only, and it holds no copy of libKorrin.so with the jar's bytes: ");
+    }
+    assertEquals(before, times(cache), "the read-only cache changed");
+  }
+
+  /** Every file and folder under a folder, with the time it last changed. */
+  private static Map<Path, FileTime> times(Path top) throws IOException {
+    Map<Path, FileTime> times = new HashMap<>();
+    for (Path p : entries(top)) times.put(p, Files.getLastModifiedTime(p, LinkOption.NOFOLLOW_LINKS));
+    return times;
+  }
+
+  /** A thread whose interrupt flag is set loads the bridges, and its flag is still set afterwards. */
+  @ParameterizedTest(name = "copies in the cache already: {0}")
+  @ValueSource(booleans = {false, true})
+  void loadsOnAnInterruptedThreadAndLeavesItsFlagSet(boolean placed) throws Exception {
+    Path cache = temp.resolve("cache");
+    if (placed) run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+    Run run = run("-Dbridges.cache.dir=" + cache, "-Dprobe.interrupted=true").assertLoaded(copiesIn(cache));
+    assertTrue(run.out().contains("interrupted true\n"), run.out());
+  }
+
+  /**
+   * An interrupt that comes while a start waits for a lock neither ends the wait nor is lost. The
+   * waiting thread is interrupted once it sleeps between its tries, and the lock is let go after that.
+   */
+  @Test
+  void aLockWaitOutlastsAnInterruptAndKeepsIt() throws Exception {
+    Path file = Files.writeString(temp.resolve(".lock"), "");
+    try (FileChannel holder = FileChannel.open(file, StandardOpenOption.WRITE);
+        FileChannel waiter = FileChannel.open(file, StandardOpenOption.READ, StandardOpenOption.WRITE)) {
+      FileLock held = holder.lock();
+      Object[] outcome = new Object[2];
+      Thread thread = new Thread(() -> {
+        try {
+          outcome[0] = CopyCache.lock(waiter, false, 60_000);
+        } catch (IOException e) {
+          outcome[0] = e;
+        }
+        outcome[1] = Thread.currentThread().isInterrupted();
+      });
+      thread.start();
+      while (thread.getState() != Thread.State.TIMED_WAITING) Thread.onSpinWait();
+      thread.interrupt();
+      held.release();
+      thread.join(120_000);
+      assertTrue(outcome[0] instanceof FileLock, "the wait ended with " + outcome[0]);
+      assertEquals(Boolean.TRUE, outcome[1], "the interrupt was lost");
+    }
+  }
+
+  /** A cache folder deleted after the first library loaded is made and checked again for the second. */
+  @Test
+  void checksTheCacheAgainWhenItWentBetweenTheLibraries() throws Exception {
+    Path cache = temp.resolve("cache");
+    Run run = run("-Dbridges.cache.dir=" + cache, "-Dprobe.deleteBetween=" + cache);
+    assertEquals(0, run.status(), run.err());
+    Path pallomet = copyIn(cache, "libPallomet.so");
+    assertArrayEquals(jarCopy("libPallomet.so"), Files.readAllBytes(pallomet));
+    assertTrue(run.mapped().contains(pallomet), run.out());
+  }
+
+  /**
+   * Fifty JVMs that start at once on a slow file system, where each file call in the cache takes as
+   * long as on a busy network home: every one loads, and the cache ends with one copy folder for each
+   * library.
+   */
+  @ParameterizedTest(name = "{0} ms a call")
+  @ValueSource(ints = {20, 60})
+  void fiftyJvmsOnASlowDiskShareOneCopyFolderEach(int millis) throws Exception {
+    Path cache = temp.resolve("cache");
+    environment.put("LD_PRELOAD", SLOW_FS);
+    environment.put("SLOW_FS_DIR", cache.toString());
+    environment.put("SLOW_FS_MS", Integer.toString(millis));
+    List<Process> processes = new ArrayList<>();
+    for (int i = 0; i < 50; i++) {
+      processes.add(launch("-Dbridges.cache.dir=" + cache, "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-Xmx48m"));
+    }
+    List<String> failed = new ArrayList<>();
+    for (Process process : processes) {
+      Run run = finish(process);
+      if (run.status() != 0 || !Set.copyOf(run.mapped()).equals(Set.of(copiesIn(cache)))) failed.add(run.out() + run.err());
+    }
+    assertEquals(List.of(), failed, failed.size() + " of 50 did not load the first copies");
+    Set<String> expected = new TreeSet<>(List.of(".bridges-copies", ".lock"));
+    for (Path copy : copiesIn(cache)) expected.add(copy.getParent().getFileName().toString());
+    assertEquals(expected, names(cache.resolve(VERSION)));
+  }
+
+  /** A jar that lists a name whose entry is a folder: the error says so, and nothing loads. */
+  @Test
+  void refusesAListedNameThatIsAFolderOfTheJar() throws Exception {
+    String expected = "lists libKorrin.so, which is not a file of META-INF/native/PLATFORM/ in that jar";
+    String folder = "META-INF/native/" + PLATFORM + "/";
+    jar = temp.resolve("edited.jar");
+    try (JarFile original = new JarFile(JAR.toFile());
+        JarOutputStream out = new JarOutputStream(Files.newOutputStream(jar))) {
+      for (JarEntry entry : Collections.list(original.entries())) {
+        byte[] content;
+        try (InputStream in = original.getInputStream(entry)) {
+          content = in.readAllBytes();
+        }
+        if (entry.getName().equals(folder + "libKorrin.so")) {
+          out.putNextEntry(new JarEntry(folder + "libKorrin.so/"));
+          continue;
+        }
+        out.putNextEntry(new JarEntry(entry.getName()));
+        out.write(content);
+      }
+    }
+    Path cache = temp.resolve("cache");
+    run("-Dbridges.cache.dir=" + cache).assertFailed(expected.replace("PLATFORM", PLATFORM));
+    assertFalse(Files.exists(copyIn(cache, "libKorrin.so")), "a copy was placed");
   }
 
   /** The fallback folder's name for a user, which must not move from one release to the next. */

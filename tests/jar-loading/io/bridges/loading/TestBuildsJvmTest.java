@@ -133,6 +133,35 @@ class TestBuildsJvmTest {
     assertEquals(expected, String.join(", ", outcome), String.join("\n", lines));
   }
 
+  /** Only a class of the test kit's own jar chooses its builds. */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', value = {
+    "the test kit's platform     | io.bridges.testkit.TestPlatform | chosen",
+    "a class of the bridges jar  | korrin.Korrin                   | refused korrin.Korrin is not a class of the test kit's jar ",
+    "a class of the probe's jar  | probe.TestKitProbe              | refused probe.TestKitProbe is not a class of the test kit's jar ",
+  })
+  void choosesOnlyByAClassOfTheTestKitsJar(String name, String anchor, String expected) throws Exception {
+    List<String> lines = run("bridges:testkit", "", "choose:" + anchor);
+    assertEquals(1, lines.size(), String.join("\n", lines));
+    assertTrue(lines.get(0).startsWith(expected), lines.get(0));
+  }
+
+  /** A test JVM whose bridges would load the test kit's builds hears of those builds, never of a Windows JVM. */
+  @ParameterizedTest(name = "{0}")
+  @CsvSource(delimiter = '|', value = {
+    "a cache that cannot be made | | is a file, not a folder; remove it, or set bridges.cache.dir",
+    "a platform the test kit has no builds for | -Dos.arch=aarch64 | The test kit's builds of the bridges were chosen in this JVM, and none of them serves it: os.name=Linux, os.arch=aarch64.",
+  })
+  void namesTheTestBuildsInItsErrors(String name, String options, String expected) throws Exception {
+    Files.writeString(temp.resolve("cache"), "a file where the cache would go");
+    List<String> lines = run("bridges:testkit", "-Dbridges.testkit=true " + (options == null ? "" : options), "failure");
+    assertEquals(1, lines.size(), String.join("\n", lines));
+    assertTrue(lines.get(0).startsWith("failure Cannot load the native library Korrin")
+        || lines.get(0).startsWith("failure The test kit's"), lines.get(0));
+    assertTrue(lines.get(0).contains(expected), lines.get(0));
+    assertFalse(lines.get(0).contains("Windows JVM"), lines.get(0));
+  }
+
   /**
    * A per-library path property in a test JVM (from JAVA_TOOL_OPTIONS or an IDE's run
    * configuration, say) loads the file it names: that is no test build, and open() refuses, naming

@@ -112,7 +112,7 @@ class NativeListJvmTest {
     "no size                  ; libLib.so -13 SHA              ; libLib.so              ; libLib.so has no size but \"-13\"",
     "a fifth field            ; LIB libFirst.so more|          ; libLib.so              ; is not \"file size sha256\" with an optional list",
     "two spaces               ; libLib.so  13 SHA              ; libLib.so              ; libLib.so has no size but \"\"",
-    "a CR LF line end         ; LIB<CR>                        ; libLib.so              ; libLib.so has no SHA-256 but",
+    "a CR LF line end         ; LIB<CR>                        ; libLib.so              ; line 2: ends in a carriage return (\\r); the build ends each line with a line feed alone",
     "a byte order mark        ; \uFEFFLIB                      ; libLib.so              ; is not a plain file name",
     "the library unlisted     ; FIRST                          ; libLib.so,libFirst.so  ; does not list libLib.so",
     "a first that fails       ; FIRST|LIB libFirst.so          ; libLib.so,libFirst.so  ; libFirst.so, which loads first, does not load from",
