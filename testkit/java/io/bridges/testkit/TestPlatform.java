@@ -402,7 +402,17 @@ public final class TestPlatform implements AutoCloseable {
       lock.readLock().unlock();
       throw new IllegalStateException("The test platform is closed");
     }
+    Runnable begun = useBegun;
+    if (begun != null) begun.run();
     return inUse;
+  }
+
+  // A test's hook, run as each use has begun: it holds a use there while another thread closes.
+  static volatile Runnable useBegun;
+
+  // Whether a close() waits for the uses that have begun.
+  boolean closeWaiting() {
+    return ((ReentrantReadWriteLock) lock).hasQueuedThreads();
   }
 
   /** A use of the platform, ended by try-with-resources. */
