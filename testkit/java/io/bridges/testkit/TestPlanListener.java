@@ -12,7 +12,8 @@ import org.junit.platform.launcher.TestPlan;
  * The test kit in a JVM that runs the JUnit Platform, which finds this listener through the test
  * kit's jar: nothing names it. When the test plan starts, it chooses the test kit's builds of the
  * bridges on a JVM that the release's DLLs cannot serve (Linux, 64-bit Windows), so that a bridge
- * class loads them however early a test first touches it; on a 32-bit Windows JVM, {@link
+ * class loads them however early a test first touches it, and a test that calls a bridge before any
+ * test opened the platform fails itself, as it would later; on a 32-bit Windows JVM, {@link
  * TestPlatform#open()} or the switch {@code -Dbridges.testkit=true} still chooses them. While each
  * test runs, it marks the test's thread, so that the threads the test starts are known as its own.
  */
@@ -22,7 +23,7 @@ public final class TestPlanListener implements TestExecutionListener {
 
   @Override
   public void testPlanExecutionStarted(TestPlan testPlan) {
-    TestBuilds.chooseWhereTestsRun(TestPlatform.class);
+    if (TestBuilds.chooseWhereTestsRun(TestPlatform.class)) TestPlatform.watchFromTheStart();
   }
 
   @Override

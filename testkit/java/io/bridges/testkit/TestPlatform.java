@@ -402,7 +402,17 @@ public final class TestPlatform implements AutoCloseable {
       lock.readLock().unlock();
       throw new IllegalStateException("The test platform is closed");
     }
+    Runnable begun = useBegun;
+    if (begun != null) begun.run();
     return inUse;
+  }
+
+  // A test's hook, run as each use has begun: it holds a use there while another thread closes.
+  static volatile Runnable useBegun;
+
+  // Whether a close() waits for the uses that have begun.
+  boolean closeWaiting() {
+    return ((ReentrantReadWriteLock) lock).hasQueuedThreads();
   }
 
   /** A use of the platform, ended by try-with-resources. */
@@ -1221,6 +1231,9 @@ public final class TestPlatform implements AutoCloseable {
     String at = culprit(new Throwable().getStackTrace());
     String call = function + " on thread \"" + thread.getName() + "\"" + (at == null ? "" : " at " + at);
     if (kind == KIND_NOT_HELD) {
+      // A class initializer's call answers as a failure, whenever it runs: thrown there, it would leave
+      // the class unusable for every later test.
+      if (inClassInitializer(new Throwable().getStackTrace())) return;
       throw new IllegalStateException("The code called " + call + " while no test held the test platform: give the"
           + " test the platform with @ExtendWith(TestPlatformExtension.class), or call the code inside"
           + " TestPlatform.open() and its close()");
@@ -1233,6 +1246,13 @@ public final class TestPlatform implements AutoCloseable {
           + " it starts before it ends, or the test that uses them adopt them (TestPlatform.adopt).");
     }
     if (platform != null) platform.handleEvent(kind, function, handle, printer, at);
+  }
+
+  private static boolean inClassInitializer(StackTraceElement[] stack) {
+    for (StackTraceElement e : stack) {
+      if (e.getMethodName().equals("<clinit>") && !ours(e.getClassName())) return true;
+    }
+    return false;
   }
 
   // The first frame of the code under test or its test: outside the kit, the bridges, JUnit and the JDK
@@ -1482,6 +1502,19 @@ public final class TestPlatform implements AutoCloseable {
   }
 
   // A test that JUnit starts on this thread, and its end.
+  /**
+   * Watches from the test plan's start, where the plan chose the test kit's builds: a bridge call
+   * before the first open() belongs to no test either, and fails as it would after a close().
+   */
+  static void watchFromTheStart() {
+    try {
+      Control.installReporter();
+      Control.setHeld(false);
+    } catch (LinkageError e) {
+      // The kit's own library does not load here: the first open() says why.
+    }
+  }
+
   static void testStarted(String test) {
     MARK.set(new Mark("the test " + test, Thread.currentThread(), MARK.get(), true));
   }
