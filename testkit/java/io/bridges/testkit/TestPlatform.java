@@ -13,6 +13,7 @@ import java.util.Locale;
 import java.util.Map;
 import java.util.Set;
 import java.util.concurrent.Semaphore;
+import java.util.concurrent.TimeUnit;
 import java.util.concurrent.locks.ReadWriteLock;
 import java.util.concurrent.locks.ReentrantReadWriteLock;
 import java.util.function.Predicate;
@@ -221,7 +222,7 @@ public final class TestPlatform implements AutoCloseable {
     StackTraceElement[] stack = new Throwable().getStackTrace();
     // The extension opens it for the test, which no frame of the stack shows.
     String openedAt = stack.length > 1 && stack[1].getClassName().equals(EXTENSION) ? null : culprit(stack);
-    TURN.acquireUninterruptibly();
+    takeTurn();
     try {
       Control.installReporter();
       // A new turn: every thread asks again whose its calls are.
@@ -245,6 +246,38 @@ public final class TestPlatform implements AutoCloseable {
     } catch (Throwable e) {
       TURN.release();
       throw e;
+    }
+  }
+
+  /**
+   * Waits for the platform. One that a thread which has ended still holds was never closed: it is
+   * closed here, and this open() reports where it was opened.
+   */
+  private static void takeTurn() {
+    boolean interrupted = false;
+    try {
+      while (true) {
+        try {
+          if (TURN.tryAcquire(100, TimeUnit.MILLISECONDS)) return;
+        } catch (InterruptedException e) {
+          interrupted = true;
+          continue;
+        }
+        TestPlatform leaked = current;
+        Thread thread = holder;
+        if (leaked == null || thread == null || thread.isAlive()) continue;
+        try {
+          leaked.close();
+        } catch (RuntimeException | AssertionError e) {
+          // Its own reports belong to its test, which has ended; this open() reports the leak.
+        }
+        throw new IllegalStateException("The test platform opened " + (leaked.openedAt == null
+            ? "by the JUnit extension" : "at " + leaked.openedAt) + " on thread \"" + thread.getName() + "\" was never"
+            + " closed, and that thread has ended: close every platform that a test opens (try-with-resources),"
+            + " or let the extension open it. It is closed now, so the next open() takes it.");
+      }
+    } finally {
+      if (interrupted) Thread.currentThread().interrupt();
     }
   }
 

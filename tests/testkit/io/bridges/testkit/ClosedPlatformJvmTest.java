@@ -2,7 +2,10 @@ package io.bridges.testkit;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTimeoutPreemptively;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.time.Duration;
 import java.util.concurrent.CountDownLatch;
 import org.junit.jupiter.api.Test;
 
@@ -61,5 +64,23 @@ class ClosedPlatformJvmTest {
       assertThrows(IllegalArgumentException.class, () -> platform.jobs("Office"), "the late use reached the next platform");
       assertEquals(0, platform.openPrinters().size());
     }
+  }
+
+  /**
+   * A thread that opened the platform and ended without closing it: the next open() on another
+   * thread reports where it was opened, and closes it, so that the open after it takes the platform.
+   */
+  @Test
+  void theNextOpenReportsAPlatformThatAThreadLeftOpen() throws Exception {
+    Thread leaves = new Thread(() -> TestPlatform.open(), "leaves it open");
+    leaves.start();
+    leaves.join();
+    IllegalStateException reported = assertTimeoutPreemptively(Duration.ofSeconds(60),
+        () -> assertThrows(IllegalStateException.class, TestPlatform::open));
+    assertTrue(reported.getMessage().startsWith("The test platform opened at io.bridges.testkit.ClosedPlatformJvmTest"
+        + ".lambda$theNextOpenReportsAPlatformThatAThreadLeftOpen$"), reported.getMessage());
+    assertTrue(reported.getMessage().contains(" on thread \"leaves it open\" was never closed, and that thread has"
+        + " ended"), reported.getMessage());
+    assertTimeoutPreemptively(Duration.ofSeconds(60), () -> TestPlatform.open().close());
   }
 }

@@ -248,7 +248,8 @@ class TestPlatformJvmTest {
       try {
         first.addPrinter("Office");
         second.start();
-        while (second.getState() != Thread.State.WAITING) {
+        // Waiting for its turn, which it asks for again and again while it looks for a holder that has ended.
+        while (second.getState() != Thread.State.WAITING && second.getState() != Thread.State.TIMED_WAITING) {
           assertTrue(second.isAlive(), "the second holder went ahead");
           Thread.sleep(1);
         }
