@@ -245,7 +245,7 @@ public final class CheckReleaseVersions {
     return new String(dll, start, end - start, StandardCharsets.UTF_16LE);
   }
 
-  private static int indexOf(byte[] haystack, byte[] needle, int from) {
+  static int indexOf(byte[] haystack, byte[] needle, int from) {
     outer:
     for (int i = from; i + needle.length <= haystack.length; i++) {
       for (int j = 0; j < needle.length; j++) {

@@ -140,23 +140,12 @@ public final class ReleaseVersionsCases {
     byte[] name = key.getBytes(StandardCharsets.UTF_16LE);
     byte[] from = version.getBytes(StandardCharsets.UTF_16LE);
     byte[] to = other.getBytes(StandardCharsets.UTF_16LE);
-    int at = find(dll, name, 0);
-    int value = at < 0 ? -1 : find(dll, from, at + name.length);
+    int at = CheckReleaseVersions.indexOf(dll, name, 0);
+    int value = at < 0 ? -1 : CheckReleaseVersions.indexOf(dll, from, at + name.length);
     if (value < 0) throw new AssertionError("no " + key + " of " + version);
     byte[] copy = dll.clone();
     System.arraycopy(to, 0, copy, value, to.length);
     return copy;
-  }
-
-  static int find(byte[] haystack, byte[] needle, int from) {
-    outer:
-    for (int i = from; i + needle.length <= haystack.length; i++) {
-      for (int j = 0; j < needle.length; j++) {
-        if (haystack[i + j] != needle[j]) continue outer;
-      }
-      return i;
-    }
-    return -1;
   }
 
   /** The module descriptor with another version: its UTF-8 constant, of the same length. */
@@ -165,7 +154,7 @@ public final class ReleaseVersionsCases {
   }
 
   static byte[] replaceBytes(byte[] bytes, byte[] from, byte[] to) {
-    int at = find(bytes, from, 0);
+    int at = CheckReleaseVersions.indexOf(bytes, from, 0);
     if (at < 0) throw new AssertionError("no " + new String(from, StandardCharsets.UTF_8));
     byte[] copy = bytes.clone();
     System.arraycopy(to, 0, copy, at, to.length);
