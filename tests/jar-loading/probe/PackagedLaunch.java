@@ -27,7 +27,9 @@ import java.util.jar.JarInputStream;
  *   <li>{@code nested SCHEME STANDIN APP_JAR}: the jars under {@code BOOT-INF/lib/} of an executable
  *       jar, served from memory by a handler of its own, as {@code jar:file:APP!/BOOT-INF/lib/X!/}
  *       (SCHEME {@code jar-file}), {@code jar:nested:APP/!BOOT-INF/lib/X!/} ({@code jar-nested}) or
- *       {@code bundle:APP/X/} ({@code bundle}, a scheme that the loader does not read).
+ *       {@code bundle:APP/X/} ({@code bundle}, a scheme that the loader does not read); with
+ *       {@code jar-file-resources-last}, as {@code jar-file}, but a resource comes from the last jar
+ *       that holds it, a class from the first.
  * </ul>
  *
  * <p>Its parent is the platform's class loader, so nothing comes from this probe's class path.
@@ -55,10 +57,14 @@ public final class PackagedLaunch {
   static final class NestedJars extends ClassLoader {
     private final Map<String, byte[]> entries = new HashMap<>();
     private final Map<String, URL> roots = new HashMap<>();
+    // Where resources are found: as classes are, or (jar-file-resources-last) in the last jar that has them.
+    private final Map<String, URL> resources = new HashMap<>();
     private final Handler handler = new Handler();
 
     NestedJars(String scheme, String app) throws IOException {
       super(ClassLoader.getPlatformClassLoader());
+      boolean resourcesLast = scheme.equals("jar-file-resources-last");
+      if (resourcesLast) scheme = "jar-file";
       try (JarInputStream outer = new JarInputStream(Files.newInputStream(Paths.get(app)))) {
         for (JarEntry lib; (lib = outer.getNextJarEntry()) != null; ) {
           if (!lib.getName().startsWith("BOOT-INF/lib/") || !lib.getName().endsWith(".jar")) continue;
@@ -74,7 +80,13 @@ public final class PackagedLaunch {
             if (entry.isDirectory()) continue;
             // The first jar that holds a name serves it, as on a class path.
             entries.putIfAbsent(root + entry.getName(), inner.readAllBytes());
-            roots.putIfAbsent(entry.getName(), new URL(null, root, handler));
+            URL url = new URL(null, root, handler);
+            roots.putIfAbsent(entry.getName(), url);
+            if (resourcesLast) {
+              resources.put(entry.getName(), url);
+            } else {
+              resources.putIfAbsent(entry.getName(), url);
+            }
           }
         }
       }
@@ -92,7 +104,7 @@ public final class PackagedLaunch {
 
     @Override
     protected URL findResource(String name) {
-      URL root = roots.get(name);
+      URL root = resources.get(name);
       try {
         return root == null ? null : new URL(root, name);
       } catch (IOException e) {

@@ -176,6 +176,7 @@ class PackagingJvmTest {
     "nested in an executable jar, jar:file:      | loads",
     "nested in an executable jar, jar:nested:    | loads",
     "a class loader of another scheme            | and the loader reads natives only from jar:, file: and jrt: URLs, not from bundle: URLs",
+    "a class loader that shows the class file elsewhere | , so the loader cannot tell where the natives beside it are",
   })
   void loadsTheNativesBesideTheClasses(String packaging, String outcome) throws Exception {
     String launch = "probe.PackagedLaunch";
@@ -206,6 +207,16 @@ class PackagingJvmTest {
         break;
       case "a class loader of another scheme":
         run = run("-cp", PROBE.toString(), launch, "nested", "bundle", STANDIN, executableJar().toString());
+        break;
+      case "a class loader that shows the class file elsewhere":
+        // A stranger's jar, last, with the loader's class file and natives beside it, where this
+        // class loader finds resources.
+        Map<String, byte[]> stranger = entries(strangersJar());
+        stranger.put("io/bridges/loading/BridgeLoader.class", entry(JAR, "io/bridges/loading/BridgeLoader.class"));
+        Map<String, byte[]> app = entries(executableJar());
+        app.put("BOOT-INF/lib/stranger.jar", Files.readAllBytes(write(temp.resolve("stranger-classes.jar"), stranger)));
+        run = run("-cp", PROBE.toString(), launch, "nested", "jar-file-resources-last", STANDIN,
+            write(temp.resolve("app-stranger.jar"), app).toString());
         break;
       default:
         throw new AssertionError(packaging);
