@@ -269,6 +269,13 @@ class PackagingJvmTest {
     assertTrue(Files.isRegularFile(cache().resolve(VERSION + "-testkit")
         .resolve(sha256(entry(TESTKIT, "META-INF/native/" + PLATFORM + "/libPallomet.so")).substring(0, 16))
         .resolve("libPallomet.so")), "the test build's copy is not in the cache");
+
+    // A platform that the modules carry nothing for: the image says "not found" its own way.
+    boolean x64 = PLATFORM.equals("linux-x86-64");
+    Run other = run(image.resolve("bin").resolve("java"), List.of("-Dos.arch=" + (x64 ? "i386" : "amd64"), "-m", "app/app.Main"));
+    assertNotEquals(0, other.status(), other.out());
+    assertTrue(other.out().contains("1. the test kit's copy: the test kit's jar jrt:/io.bridges.testkit/ carries none for "
+        + (x64 ? "linux-x86\n" : "linux-x86-64\n")), other.out());
   }
 
   private static void exec(String... command) throws Exception {
