@@ -19,7 +19,7 @@ import pallomet.Pallomet;
  *
  * <p>With -Dprobe.available=true it first prints "available true" or "available false", as the
  * loader answers before either class is loaded. With -Dprobe.secondLoader=JAR it then loads Korrin
- * again through a class loader of its own over that jar. With -Dprobe.twice=true it first loads Korrin
+ * again through a class loader of its own over that jar, before it holds (below). With -Dprobe.twice=true it first loads Korrin
  * twice, printing "error first|same|another N" for each error, N being its suppressed causes. With
  * -Dprobe.digests=true it prints "digest SHA-256 PATH" for each library, of the bytes that the first
  * mapping of its file holds, read through /proc/self/map_files. With
@@ -82,18 +82,22 @@ public final class LoadingProbe {
     for (BridgeLibrary library : BridgeLibrary.values()) {
       System.out.println("loaded " + library + " " + library.file() + " " + library.version());
     }
+    String jar = System.getProperty("probe.secondLoader");
+    if (jar != null) {
+      try (URLClassLoader second = new URLClassLoader(new URL[] {Paths.get(jar).toUri().toURL()}, null)) {
+        Class.forName("korrin.Korrin", true, second);
+      } catch (LinkageError e) {
+        // Holding, it goes on as an application that caught the error would.
+        if (!Boolean.getBoolean("probe.hold")) throw e;
+        System.out.println("second: " + e.getClass().getName());
+      }
+    }
     if (Boolean.getBoolean("probe.hold")) {
       // Runs until its input ends, as an application with the libraries loaded.
       System.out.println("holding");
       System.out.flush();
       while (System.in.read() != -1) {
         // Until the test lets it go.
-      }
-    }
-    String jar = System.getProperty("probe.secondLoader");
-    if (jar != null) {
-      try (URLClassLoader second = new URLClassLoader(new URL[] {Paths.get(jar).toUri().toURL()}, null)) {
-        Class.forName("korrin.Korrin", true, second);
       }
     }
   }

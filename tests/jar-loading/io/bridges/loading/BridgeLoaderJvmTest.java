@@ -1125,6 +1125,63 @@ class BridgeLoaderJvmTest {
   }
 
   /**
+   * A second class loader's start, over another build of the same version, fails inside the cache
+   * (every copy folder for its bytes holds something else): the first class loader's hold on the
+   * version stays, so a newer version's sweep leaves the running copies. On Linux, closing any
+   * channel of the lock file would drop the JVM's lock on it.
+   */
+  @Test
+  void aSecondClassLoadersFailedStartKeepsTheFirstOnesHold() throws Exception {
+    Path cache = temp.resolve("cache");
+    Path older = jarOfVersion("0.9.0");
+    String folder = "META-INF/native/" + PLATFORM + "/";
+    Path otherBuild = temp.resolve("bridges-0.9.0-other.jar");
+    byte[] korrin;
+    try (JarFile in = new JarFile(older.toFile()); JarOutputStream out = new JarOutputStream(Files.newOutputStream(otherBuild))) {
+      korrin = in.getInputStream(in.getEntry(folder + "libKorrin.so")).readAllBytes();
+      String note = "GCC: (";
+      int at = new String(korrin, StandardCharsets.ISO_8859_1).indexOf(note);
+      assertTrue(at > 0, "no compiler's note in libKorrin.so");
+      korrin[at + 4] = (byte) '[';
+      for (JarEntry entry : Collections.list(in.entries())) {
+        byte[] bytes = in.getInputStream(entry).readAllBytes();
+        if (entry.getName().equals(folder + "libKorrin.so")) bytes = korrin;
+        if (entry.getName().equals(folder + "natives.list")) {
+          bytes = new String(bytes, StandardCharsets.UTF_8).replaceAll("(?m)^(libKorrin\\.so \\d+) [0-9a-f]{64}", "$1 " + sha256(korrin))
+              .getBytes(StandardCharsets.UTF_8);
+        }
+        out.putNextEntry(new JarEntry(entry.getName()));
+        out.write(bytes);
+      }
+    }
+    for (int i = 1; i <= 8; i++) {
+      String name = sha256(korrin).substring(0, 16) + (i == 1 ? "" : "-" + i);
+      Files.writeString(Files.createDirectories(cache.resolve("0.9.0").resolve(name).resolve("libKorrin.so")).resolve("in the way"), "");
+    }
+    jar = older;
+    Process running = launch("-Dbridges.cache.dir=" + cache, "-Dprobe.hold=true", "-Dprobe.secondLoader=" + otherBuild);
+    try {
+      java.io.BufferedReader out = new java.io.BufferedReader(new java.io.InputStreamReader(running.getInputStream()));
+      String second = null;
+      for (String line = out.readLine(); !"holding".equals(line); line = out.readLine()) {
+        assertNotNull(line, "the older JVM ended before it held its copies");
+        if (line.startsWith("second: ")) second = line;
+      }
+      assertNotNull(second, "the second class loader's start did not fail");
+      age(cache.resolve("0.9.0"), 40);
+      jar = null;
+      run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+      for (String library : LIBRARIES) {
+        Path copy = copyIn(cache, "0.9.0", library, 1);
+        assertTrue(Files.isRegularFile(copy), copy + " of the running version was removed");
+      }
+    } finally {
+      running.getOutputStream().close();
+      assertTrue(running.waitFor(60, TimeUnit.SECONDS), "the older JVM did not end");
+    }
+  }
+
+  /**
    * What starts make in the cache, as the file system sees each file made, even one removed at
    * once: a first start makes only the loader's own files, none to learn the user by (a start
    * killed then would strand it), and a start that reuses its copies makes nothing.
