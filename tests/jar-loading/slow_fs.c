@@ -58,10 +58,11 @@ static void tell(const char *what, const char *path) {
 /* Before the first open of the named file: its folder goes, once in the process. */
 static void gone(const char *path) {
   static int done;
-  const char *spec = getenv("SLOW_FS_GONE");
-  const char *colon = spec == NULL ? NULL : strchr(spec, ':');
-  if (done || colon == NULL || path == NULL || strlen(path) != (size_t)(colon - spec) ||
-      strncmp(path, spec, (size_t)(colon - spec)) != 0) {
+  /* FILE:FOLDER: before FILE is first opened, FOLDER goes. */
+  const char *setting = getenv("SLOW_FS_GONE");
+  const char *colon = setting == NULL ? NULL : strchr(setting, ':');
+  if (done || colon == NULL || path == NULL || strlen(path) != (size_t)(colon - setting) ||
+      strncmp(path, setting, (size_t)(colon - setting)) != 0) {
     return;
   }
   done = 1;

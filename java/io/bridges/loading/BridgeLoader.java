@@ -113,7 +113,7 @@ final class BridgeLoader {
     }
     if (loaded != null) {
       // Only a copy from the test kit's own jar is its build; a file that a property names is not.
-      if (bridge) TestBuilds.loaded(library, testKit != null && named == null && tried.fromJar);
+      if (bridge) TestBuilds.loaded(library, testKit != null && tried.fromJar);
       tried.loaded(loaded);
       return loaded;
     }

@@ -112,13 +112,13 @@ final class CopyCache {
       if (!Files.exists(folder, NO_LINKS)) return null;
       place.own(folder);
       Path copy = folder.resolve(file);
-      BasicFileAttributes attributes = attributes(copy);
-      if (attributes == null) return null;
+      if (attributes(copy) == null) return null;
       // Other bytes, a link or a folder under the copy's name stay as they are: the next folder serves.
-      if (attributes.isRegularFile() && matches(copy, content)) {
+      File good = good(copy, content);
+      if (good != null) {
         // A start marks the copies it uses, so that no sweep takes them for unused.
         folder.toFile().setLastModified(System.currentTimeMillis());
-        return copy.toFile();
+        return good;
       }
     }
     return null;
@@ -192,8 +192,7 @@ final class CopyCache {
       FileLock held;
       for (long pause = 5; (held = tryLock(channel, false)) == null; pause = Math.min(pause * 2, 100)) {
         // A copy is placed whole: the holder's serves without the lock.
-        BasicFileAttributes attributes = attributes(copy);
-        if (attributes != null) return attributes.isRegularFile() && matches(copy, content) ? copy.toFile() : null;
+        if (attributes(copy) != null) return good(copy, content);
         Object now = progress(part);
         if (!now.equals(seen)) {
           seen = now;
@@ -205,8 +204,7 @@ final class CopyCache {
       }
       try {
         // Another JVM may have placed it while this one waited.
-        BasicFileAttributes attributes = attributes(copy);
-        if (attributes != null) return attributes.isRegularFile() && matches(copy, content) ? copy.toFile() : null;
+        if (attributes(copy) != null) return good(copy, content);
         try {
           OutputStream out = Files.newOutputStream(part, StandardOpenOption.CREATE, StandardOpenOption.TRUNCATE_EXISTING,
               StandardOpenOption.WRITE, NO_LINKS);
@@ -241,9 +239,8 @@ final class CopyCache {
   }
 
   /** The copy when it is a file with the jar's bytes, else null. */
-  private static File good(Path copy, byte[] content) throws IOException {
-    BasicFileAttributes attributes = attributes(copy);
-    return attributes != null && attributes.isRegularFile() && matches(copy, content) ? copy.toFile() : null;
+  private static File good(Path copy, byte[] content) {
+    return matches(copy, content) ? copy.toFile() : null;
   }
 
   /** Sleeps; true when the sleep was interrupted, which the caller passes back when it returns. */
@@ -326,7 +323,8 @@ final class CopyCache {
     }
   }
 
-  private static BasicFileAttributes attributes(Path path) throws IOException {
+  /** A file's own attributes, never a link's target's; null when there is no such file. */
+  static BasicFileAttributes attributes(Path path) throws IOException {
     try {
       return Files.readAttributes(path, BasicFileAttributes.class, NO_LINKS);
     } catch (NoSuchFileException e) {

@@ -147,7 +147,7 @@ final class StaleCopies {
   /** Names a library file in the version's marker, which it makes where missing, before the file is placed. */
   static synchronized void list(Path version, String file) throws IOException {
     Path marker = version.resolve(MARKER);
-    BasicFileAttributes attributes = attributes(marker);
+    BasicFileAttributes attributes = CopyCache.attributes(marker);
     if (attributes == null) {
       try {
         write(marker, MARKER_HEAD, StandardOpenOption.CREATE_NEW);
@@ -169,14 +169,6 @@ final class StaleCopies {
       in.close();
     }
     if (!Arrays.asList(text.split("\n")).contains(file)) write(marker, file + "\n", StandardOpenOption.APPEND);
-  }
-
-  private static BasicFileAttributes attributes(Path file) throws IOException {
-    try {
-      return Files.readAttributes(file, BasicFileAttributes.class, NO_LINKS);
-    } catch (NoSuchFileException e) {
-      return null;
-    }
   }
 
   private static void write(Path marker, String text, StandardOpenOption how) throws IOException {
