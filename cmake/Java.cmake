@@ -15,6 +15,7 @@ add_jar(bridges
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/CopyCache.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/LibraryFile.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/NativeJar.java
+    ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/NewCopies.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/StaleCopies.java
     ${PROJECT_SOURCE_DIR}/java/io/bridges/loading/TestBuilds.java
   GENERATE_NATIVE_HEADERS bridge-jni-headers DESTINATION ${PROJECT_BINARY_DIR}/jni-headers)

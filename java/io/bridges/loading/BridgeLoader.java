@@ -324,7 +324,7 @@ final class BridgeLoader {
 
   private static void afterLoading(File copy) {
     try {
-      StaleCopies.afterLoading(copy);
+      CopyCache.afterLoading(copy);
     } catch (RuntimeException e) {
       // The library is loaded: housekeeping that a policy forbids, or that fails, must not undo that.
     }

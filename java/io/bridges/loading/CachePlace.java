@@ -362,6 +362,15 @@ final class CachePlace {
     return madeHere;
   }
 
+  /** Whether a folder in the cache is one that the loader keeps, as {@link #own} judges it: for the sweep. */
+  boolean keeps(Path folder) {
+    try {
+      return plainFolder(Files.readAttributes(folder, BasicFileAttributes.class, NO_LINKS)) && fault(folder, false, true) == null;
+    } catch (IOException | RuntimeException e) {
+      return false;
+    }
+  }
+
   /** Removes the folders that this start made and that are empty, innermost first. */
   void removeMade() {
     removeEmpty(made);

@@ -1,25 +1,28 @@
 package io.bridges.loading;
 
 import java.io.ByteArrayOutputStream;
+import java.io.Closeable;
 import java.io.File;
 import java.io.FileInputStream;
+import java.io.FileNotFoundException;
 import java.io.IOException;
 import java.io.InputStream;
-import java.io.OutputStream;
+import java.io.RandomAccessFile;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
 import java.nio.channels.OverlappingFileLockException;
-import java.nio.file.AccessDeniedException;
-import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
-import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.HashMap;
+import java.util.HashSet;
 import java.util.List;
+import java.util.Map;
+import java.util.Set;
 
 /**
  * The per-user cache of extracted library copies, as {@link BridgeLoader} describes it.
@@ -32,37 +35,32 @@ import java.util.List;
  * one move that replaces nothing, and is never rewritten, replaced or removed while its version can
  * start: so a JVM that finds the jar's bytes in a copy loads those bytes, whatever other starts do,
  * and may load it without the lock.
+ *
+ * <p>Every JVM of a version holds a shared lock on its version folder's {@code .lock} from before it
+ * looks for its copy until it ends, so a sweep, which must take that lock alone, never removes a
+ * version that a JVM starts or runs. This class is what a start that reuses its copies loads;
+ * placing a copy and sweeping are {@link NewCopies}' and {@link StaleCopies}' work.
  */
 final class CopyCache {
   static final String LOCK = ".lock";
   static final String PART = ".part";
+  static final String MARKER = ".bridges-copies";
   static final String WAIT_PROPERTY = "bridges.lock.wait";
   static final int FOLDERS = 8;
   // Enough of the hash to tell two builds of one version apart.
   private static final int HASH_DIGITS = 16;
   private static final LinkOption NO_LINKS = LinkOption.NOFOLLOW_LINKS;
   private static final long DEFAULT_WAIT_MS = 5000;
-  // A part that a virus scanner scans is held only briefly.
-  static final int MOVE_TRIES = 6;
-  private static final long MOVE_PAUSE_MS = 20;
+  // The version folders whose lock this JVM holds shared, until it ends; those it loaded from; and
+  // the holds that another class loader of this JVM took, which closing a channel here would drop.
+  private static final Map<Path, FileChannel> HELD = new HashMap<Path, FileChannel>();
+  private static final Set<Path> LOADED = new HashSet<Path>();
+  private static final List<FileChannel> BORROWED = new ArrayList<FileChannel>();
+  // The cache of the last hold, which the sweep judges the folders by.
+  private static CachePlace held;
+  private static boolean swept;
 
   private CopyCache() {}
-
-  /** How a part is moved to the copy's name; a test holds the part through it. */
-  interface Mover {
-    void move(Path part, Path copy) throws IOException;
-  }
-
-  // Without REPLACE_EXISTING: a name that another start filled meanwhile stays as it is. Made when
-  // a copy is placed, so that a start that reuses its copies loads neither class.
-  private static Mover place() {
-    return new Mover() {
-      @Override
-      public void move(Path part, Path copy) throws IOException {
-        Files.move(part, copy);
-      }
-    };
-  }
 
   /**
    * Places a copy of the content in the cache, unless a matching one is there; returns its file.
@@ -78,12 +76,9 @@ final class CopyCache {
     Path version = place.folder.resolve(versionFolder);
     boolean madeVersion = !Files.exists(version, NO_LINKS);
     try {
-      StaleCopies.holdVersion(place, version);
+      holdVersion(place, version);
       File copy = find(place, version, hash, file, content);
-      if (copy == null) {
-        StaleCopies.list(version, file);
-        copy = placeNew(place, version, hash, file, content);
-      }
+      if (copy == null) copy = NewCopies.place(place, version, hash, file, content);
       done = true;
       return copy;
     } catch (IOException e) {
@@ -92,10 +87,110 @@ final class CopyCache {
           + CachePlace.describe(e), e);
     } finally {
       if (!done) {
-        StaleCopies.letGo(version, madeVersion);
+        letGo(version, madeVersion);
         place.removeMade();
       }
     }
+  }
+
+  /**
+   * Takes the version folder's shared lock, unless this JVM holds it; waits a few seconds at most
+   * for a sweep that holds it alone.
+   */
+  private static synchronized void holdVersion(CachePlace place, Path version) throws IOException {
+    FileChannel was = HELD.get(version);
+    if (was != null) {
+      if (Files.isDirectory(version, NO_LINKS)) return;
+      // Deleted since it was held: the lock is of no file now, and the folder is made and held anew.
+      HELD.remove(version);
+      if (!BORROWED.contains(was)) close(was);
+    }
+    Path lock = version.resolve(LOCK);
+    for (int attempt = 1; ; attempt++) {
+      FileChannel channel;
+      try {
+        place.own(version);
+        channel = openLock(lock.toFile());
+      } catch (FileNotFoundException | NoSuchFileException e) {
+        // A newer version's sweep removed the folder between its making and its lock: make it again.
+        if (attempt == 3 || Files.isDirectory(version, NO_LINKS)) throw e;
+        continue;
+      }
+      boolean kept = false;
+      try {
+        Object before = key(lock);
+        FileLock lockHeld = null;
+        try {
+          lockHeld = lock(channel, true, waitMillis());
+        } catch (OverlappingFileLockException e) {
+          // Another class loader of this JVM holds it: closing this channel would drop that lock too.
+          BORROWED.add(channel);
+          kept = true;
+        }
+        if (!kept && lockHeld == null) {
+          throw new IOException("the lock " + lock + " is held by another process for longer than "
+              + waitMillis() / 1000.0 + " s (" + WAIT_PROPERTY + " sets the wait)");
+        }
+        // A sweep that held it may have removed the folder meanwhile: the lock is then of no file.
+        kept |= before != null && before.equals(key(lock));
+        if (kept) {
+          HELD.put(version, channel);
+          held = place;
+          return;
+        }
+        if (attempt == 3) throw new IOException(lock + " was removed while this start waited for it");
+      } finally {
+        if (!kept) channel.close();
+      }
+    }
+  }
+
+  private static Object key(Path file) {
+    try {
+      BasicFileAttributes attributes = Files.readAttributes(file, BasicFileAttributes.class, NO_LINKS);
+      return attributes.fileKey() == null ? "" : attributes.fileKey();
+    } catch (IOException e) {
+      return null;
+    }
+  }
+
+  /**
+   * The version's lock file, open for reading, which a shared lock needs: made only where it is
+   * missing, so that a start that reuses its copies writes nothing. Through java.io, in a folder
+   * already judged the user's own: fewer classes for a start, and on Windows no other process can
+   * remove the file while this one has it open.
+   */
+  private static FileChannel openLock(File lock) throws IOException {
+    RandomAccessFile file;
+    try {
+      file = new RandomAccessFile(lock, "r");
+    } catch (FileNotFoundException e) {
+      file = new RandomAccessFile(lock, "rw");
+    }
+    return file.getChannel();
+  }
+
+  /**
+   * After a failed start: lets go of a version folder that this JVM loaded nothing from; when this
+   * start made it, what it left there goes too, so that the folder can go.
+   */
+  private static synchronized void letGo(Path version, boolean made) {
+    if (LOADED.contains(version)) return;
+    FileChannel channel = HELD.get(version);
+    if (channel == null || BORROWED.contains(channel)) return;
+    HELD.remove(version);
+    close(channel);
+    if (made) StaleCopies.clear(version);
+  }
+
+  /** After {@code copy}, at {@code <cache>/<version>/<folder>/<file>}, has loaded: the first sweeps other versions. */
+  static synchronized void afterLoading(File copy) {
+    File versionFolder = copy.getParentFile().getParentFile();
+    LOADED.add(versionFolder.toPath());
+    if (swept || held == null) return;
+    swept = true;
+    String[] versions = versionFolder.getParentFile().list();
+    if (versions != null && versions.length > 1) StaleCopies.sweep(held, versionFolder.getName());
   }
 
   static String folderName(String hash, int i) {
@@ -124,127 +219,13 @@ final class CopyCache {
     return null;
   }
 
-  /**
-   * Places a copy in the first folder that holds nothing under its name and whose lock comes within
-   * the wait; a folder that holds the jar's bytes meanwhile serves as it is.
-   */
-  private static File placeNew(CachePlace place, Path version, String hash, String file, byte[] content) throws IOException {
-    List<String> failures = new ArrayList<String>();
-    IOException last = null;
-    for (int i = 1; i <= FOLDERS; i++) {
-      Path folder = version.resolve(folderName(hash, i));
-      if (i > 1 && !Files.exists(folder, NO_LINKS)) {
-        // Before a new folder: the earlier ones may have been filled while this start waited.
-        for (int j = 1; j < i; j++) {
-          File copy = good(version.resolve(folderName(hash, j)).resolve(file), content);
-          if (copy != null) return copy;
-        }
-      }
-      boolean madeHere = place.own(folder);
-      try {
-        File copy = placeLocked(folder, content, file);
-        if (copy != null) return copy;
-      } catch (IOException e) {
-        last = e;
-        failures.add(CachePlace.describe(e));
-        continue;
-      } finally {
-        if (madeHere) removeLock(folder, file);
-      }
-      failures.add(Files.exists(folder.resolve(file), NO_LINKS)
-          ? folder.resolve(file) + " holds other bytes than the jar's"
-          : "the lock " + folder.resolve(LOCK) + " is held by another process, which did nothing there for "
-              + waitMillis() / 1000.0 + " s (" + WAIT_PROPERTY + " sets the wait)");
-    }
-    IOException failure = new IOException("no copy folder of " + version.resolve(hash) + " could take a good copy of "
-        + file + "; the last failed: " + failures.get(failures.size() - 1) + ". Copies are never replaced while a"
-        + " JVM may load them: once no JVM of this version runs, delete " + version + ", and start again");
-    if (last != null) failure.initCause(last);
-    throw failure;
-  }
-
-  /** After a failed try: the lock of a folder that this start made goes, so that the folder can go too. */
-  private static void removeLock(Path folder, String file) {
-    if (Files.exists(folder.resolve(file), NO_LINKS)) return;
-    try {
-      Files.deleteIfExists(folder.resolve(LOCK));
-    } catch (IOException e) {
-      // Another JVM has it open: the folder stays theirs.
-    }
-  }
-
-  /**
-   * Under the folder's lock: the copy there if it matches, or else a new one where there is none.
-   *
-   * @return the copy, or null when the folder holds something else under the copy's name, or when
-   *     another process held the lock for the whole wait
-   */
-  private static File placeLocked(Path folder, byte[] content, String file) throws IOException {
-    Path copy = folder.resolve(file);
-    Path part = folder.resolve(file + PART);
-    FileChannel channel = FileChannel.open(folder.resolve(LOCK), StandardOpenOption.CREATE, StandardOpenOption.WRITE, NO_LINKS);
-    boolean interrupted = false;
-    try {
-      // The wait starts again whenever the holder shows progress: a slow disk is no reason to move on.
-      long millis = waitMillis();
-      long end = System.nanoTime() + millis * 1000000L;
-      Object seen = progress(part);
-      FileLock held;
-      for (long pause = 5; (held = tryLock(channel, false)) == null; pause = Math.min(pause * 2, 100)) {
-        // A copy is placed whole: the holder's serves without the lock.
-        if (attributes(copy) != null) return good(copy, content);
-        Object now = progress(part);
-        if (!now.equals(seen)) {
-          seen = now;
-          end = System.nanoTime() + millis * 1000000L;
-        }
-        long left = (end - System.nanoTime()) / 1000000L;
-        if (left <= 0) return null;
-        interrupted |= sleep(Math.min(pause, left));
-      }
-      try {
-        // Another JVM may have placed it while this one waited.
-        if (attributes(copy) != null) return good(copy, content);
-        try {
-          OutputStream out = Files.newOutputStream(part, StandardOpenOption.CREATE, StandardOpenOption.TRUNCATE_EXISTING,
-              StandardOpenOption.WRITE, NO_LINKS);
-          try {
-            out.write(content);
-          } finally {
-            out.close();
-          }
-          if (!matches(part, content)) throw new IOException(part + " reads back other than written");
-          move(place(), part, copy, content);
-          return copy.toFile();
-        } finally {
-          try {
-            Files.deleteIfExists(part);
-          } catch (IOException e) {
-            // Left for the next JVM that places a copy here, which writes over it.
-          }
-        }
-      } finally {
-        held.release();
-      }
-    } finally {
-      channel.close();
-      if (interrupted) Thread.currentThread().interrupt();
-    }
-  }
-
-  /** What a holder's work on a part shows: its size and time, which change as it is written and moved. */
-  private static Object progress(Path part) throws IOException {
-    BasicFileAttributes attributes = attributes(part);
-    return attributes == null ? "none" : attributes.size() + " " + attributes.lastModifiedTime();
-  }
-
   /** The copy when it is a file with the jar's bytes, else null. */
-  private static File good(Path copy, byte[] content) {
+  static File good(Path copy, byte[] content) {
     return matches(copy, content) ? copy.toFile() : null;
   }
 
   /** Sleeps; true when the sleep was interrupted, which the caller passes back when it returns. */
-  private static boolean sleep(long millis) {
+  static boolean sleep(long millis) {
     try {
       Thread.sleep(millis);
       return false;
@@ -275,7 +256,7 @@ final class CopyCache {
     }
   }
 
-  private static FileLock tryLock(FileChannel channel, boolean shared) throws IOException {
+  static FileLock tryLock(FileChannel channel, boolean shared) throws IOException {
     if (shared) return channel.tryLock(0, Long.MAX_VALUE, true);
     try {
       return channel.tryLock();
@@ -298,31 +279,6 @@ final class CopyCache {
     return DEFAULT_WAIT_MS;
   }
 
-  /** Moves the part to the copy's name, trying again a few times while the part is held. */
-  static void move(Mover mover, Path part, Path copy, byte[] content) throws IOException {
-    for (int attempt = 1; ; attempt++) {
-      try {
-        mover.move(part, copy);
-        if (matches(copy, content)) return;
-        throw new IOException(copy + " changed after it was placed");
-      } catch (FileAlreadyExistsException e) {
-        // Filled by someone who took no lock: theirs stays, and the next folder serves.
-        throw e;
-      } catch (AccessDeniedException e) {
-        // Held open by another process, on Windows: it may let go in a moment.
-        if (attempt == MOVE_TRIES) throw e;
-      } catch (IOException e) {
-        if (attempt == MOVE_TRIES || !Files.exists(part, NO_LINKS)) throw e;
-      }
-      try {
-        Thread.sleep(MOVE_PAUSE_MS * attempt);
-      } catch (InterruptedException e) {
-        Thread.currentThread().interrupt();
-        throw new IOException("interrupted while " + copy + " was held", e);
-      }
-    }
-  }
-
   /** A file's own attributes, never a link's target's; null when there is no such file. */
   static BasicFileAttributes attributes(Path path) throws IOException {
     try {
@@ -332,7 +288,7 @@ final class CopyCache {
     }
   }
 
-  private static boolean matches(Path file, byte[] content) {
+  static boolean matches(Path file, byte[] content) {
     try {
       BasicFileAttributes attributes = Files.readAttributes(file, BasicFileAttributes.class, NO_LINKS);
       if (!attributes.isRegularFile() || attributes.size() != content.length) return false;
@@ -353,5 +309,14 @@ final class CopyCache {
     byte[] buffer = new byte[8192];
     for (int n; (n = in.read(buffer)) != -1; ) out.write(buffer, 0, n);
     return out.toByteArray();
+  }
+
+  static void close(Closeable closeable) {
+    if (closeable == null) return;
+    try {
+      closeable.close();
+    } catch (IOException e) {
+      // Closed either way.
+    }
   }
 }

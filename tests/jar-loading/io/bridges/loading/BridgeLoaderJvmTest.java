@@ -1456,18 +1456,18 @@ class BridgeLoaderJvmTest {
     Path part = Files.write(temp.resolve("libKorrin.so.part"), content);
     Path copy = Files.write(temp.resolve("libKorrin.so"), new byte[3]);
     List<Path> moves = new ArrayList<>();
-    CopyCache.Mover mover = (from, to) -> {
+    NewCopies.Mover mover = (from, to) -> {
       if (!from.equals(part) || !to.equals(copy)) throw new AssertionError("asked to move " + from + " to " + to);
       moves.add(to);
       if (moves.size() <= held) throw new AccessDeniedException(to.toString());
       Files.move(from, to, StandardCopyOption.ATOMIC_MOVE);
     };
     if (moved) {
-      CopyCache.move(mover, part, copy, content);
+      NewCopies.move(mover, part, copy, content);
       assertArrayEquals(content, Files.readAllBytes(copy));
       assertEquals(held + 1, moves.size());
     } else {
-      assertThrows(AccessDeniedException.class, () -> CopyCache.move(mover, part, copy, content));
+      assertThrows(AccessDeniedException.class, () -> NewCopies.move(mover, part, copy, content));
       assertEquals(6, moves.size());
     }
   }
