@@ -5,7 +5,10 @@
  * "FILE:FOLDER", the first open of FILE is preceded by the removal of the empty FOLDER, as a sweep of
  * another JVM may remove it just then; the log names it, "removed FOLDER". With $SLOW_FS_REPLACED
  * naming a file, the second look at its attributes is preceded by its replacement with a new empty
- * file, as a sweep may replace a lock file while a start waits for it: "replaced FILE". */
+ * file, as a sweep may replace a lock file while a start waits for it: "replaced FILE". With
+ * $SLOW_FS_PLACED set to "FILE:COPY", the first open that makes FILE is preceded by the placing of
+ * COPY, a small file that holds "a copy placed meanwhile\n", in its folder, made with mode 0700
+ * where missing, as another JVM of the version may place a copy just then and end: "placed COPY". */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -55,18 +58,47 @@ static void tell(const char *what, const char *path) {
   close(out);
 }
 
+/* What a "FILE:WHAT" setting names after its colon when the path is FILE; else null. */
+static const char *forFile(const char *variable, const char *path) {
+  const char *setting = getenv(variable);
+  const char *colon = setting == NULL ? NULL : strchr(setting, ':');
+  if (colon == NULL || path == NULL || strlen(path) != (size_t)(colon - setting) ||
+      strncmp(path, setting, (size_t)(colon - setting)) != 0) {
+    return NULL;
+  }
+  return colon + 1;
+}
+
 /* Before the first open of the named file: its folder goes, once in the process. */
 static void gone(const char *path) {
   static int done;
   /* FILE:FOLDER: before FILE is first opened, FOLDER goes. */
-  const char *setting = getenv("SLOW_FS_GONE");
-  const char *colon = setting == NULL ? NULL : strchr(setting, ':');
-  if (done || colon == NULL || path == NULL || strlen(path) != (size_t)(colon - setting) ||
-      strncmp(path, setting, (size_t)(colon - setting)) != 0) {
-    return;
-  }
+  const char *folder = forFile("SLOW_FS_GONE", path);
+  if (done || folder == NULL) return;
   done = 1;
-  if (NEXT(rmdir)(colon + 1) == 0) tell("removed", colon + 1);
+  if (NEXT(rmdir)(folder) == 0) tell("removed", folder);
+}
+
+/* Before the first open that makes the named file: another file is placed, once in the process. */
+static void placed(const char *path, int flags) {
+  static int done;
+  /* FILE:COPY: before FILE is made, COPY is placed; the log names it as placed, not as made. */
+  const char *copy = forFile("SLOW_FS_PLACED", path);
+  if (done || copy == NULL || !(flags & O_CREAT) || access(path, F_OK) == 0) return;
+  done = 1;
+  char folder[4096];
+  const char *slash = strrchr(copy, '/');
+  if (slash == NULL || (size_t)(slash - copy) >= sizeof folder) return;
+  memcpy(folder, copy, (size_t)(slash - copy));
+  folder[slash - copy] = '\0';
+  NEXT(mkdir)(folder, 0700);
+  int fd = NEXT(open)(copy, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return;
+  static const char text[] = "a copy placed meanwhile\n";
+  int whole = write(fd, text, sizeof text - 1) == (ssize_t)(sizeof text - 1);
+  close(fd);
+  /* A copy cut short was not placed whole: the log leaves it out. */
+  if (whole) tell("placed", copy);
 }
 
 /* Before the second look at the named file's attributes: a new file takes its name, once. */
@@ -97,6 +129,7 @@ int open(const char *path, int flags, ...) {
   va_end(args);
   slow(path);
   gone(path);
+  placed(path, flags);
   int creating = making(path, flags);
   return noted(NEXT(open)(path, flags, mode), path, creating);
 }
@@ -108,6 +141,7 @@ int open64(const char *path, int flags, ...) {
   va_end(args);
   slow(path);
   gone(path);
+  placed(path, flags);
   int creating = making(path, flags);
   return noted(NEXT(open64)(path, flags, mode), path, creating);
 }
@@ -119,6 +153,7 @@ int openat(int dir, const char *path, int flags, ...) {
   va_end(args);
   slow(path);
   gone(path);
+  placed(path, flags);
   int creating = making(path, flags);
   return noted(NEXT(openat)(dir, path, flags, mode), path, creating);
 }
@@ -130,6 +165,7 @@ int openat64(int dir, const char *path, int flags, ...) {
   va_end(args);
   slow(path);
   gone(path);
+  placed(path, flags);
   int creating = making(path, flags);
   return noted(NEXT(openat64)(dir, path, flags, mode), path, creating);
 }

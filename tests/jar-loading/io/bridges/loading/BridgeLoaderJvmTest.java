@@ -577,6 +577,33 @@ class BridgeLoaderJvmTest {
     assertEquals(before, folders(temp), "the folders before and after the start");
   }
 
+  /**
+   * A start that made the version folder fails on a full disk, after another build's JVM of the
+   * version placed a copy there and ended: the marker and the lock stay, for that copy is in the
+   * folder, and only the marker lets a newer version's sweep remove it.
+   */
+  @Test
+  void aFailedStartLeavesTheMarkerOfAVersionFolderThatGotAnotherCopy() throws Exception {
+    Path cache = temp.resolve("cache");
+    Path version = cache.resolve(VERSION);
+    Path marker = version.resolve(".bridges-copies");
+    // In a copy folder of its own, as the copy of other bytes under the same name.
+    Path theirs = version.resolve("0123456789abcdef").resolve("libKorrin.so");
+    Path log = temp.resolve("file system.log");
+    environment.put("LD_PRELOAD", SLOW_FS);
+    environment.put("SLOW_FS_LOG", log.toString());
+    // Placed once this start has made the version folder, and before it names its file in the marker.
+    environment.put("SLOW_FS_PLACED", marker + ":" + theirs);
+    prefix.addAll(List.of("bash", "-c", "ulimit -f 60 && exec \"$@\"", "bash"));
+    run("-Dbridges.cache.dir=" + cache).assertFailed("File too large");
+    assertTrue(Files.exists(log) && Files.readAllLines(log).contains("placed " + theirs), "the other copy was never placed");
+    assertEquals(Set.of(".bridges-copies", ".lock", "0123456789abcdef"), names(version));
+    assertTrue(Files.readAllLines(marker).contains("libKorrin.so"), marker + " no longer names libKorrin.so");
+    assertTrue(Files.isRegularFile(version.resolve(".lock"), LinkOption.NOFOLLOW_LINKS), "the version's lock is no file");
+    assertEquals(Set.of("libKorrin.so"), names(theirs.getParent()));
+    assertEquals("a copy placed meanwhile\n", Files.readString(theirs));
+  }
+
   private static void giveToNobody(Path folder) throws IOException {
     UserPrincipal nobody = folder.getFileSystem().getUserPrincipalLookupService().lookupPrincipalByName("nobody");
     try {
