@@ -143,7 +143,7 @@ final class StaleCopies {
       // Age is that of the newest thing inside, read after the lock: a start may have used it since.
       if (newest >= before) return;
       for (Path copies : folders) {
-        if (!removeCopies(place, copies, files)) empty = false;
+        if (!removeCopies(copies, files)) empty = false;
       }
       if (marked && empty) deleteFile(version.resolve(MARKER));
     } finally {
@@ -201,8 +201,7 @@ final class StaleCopies {
    *
    * @return whether the folder is gone
    */
-  private static boolean removeCopies(CachePlace place, Path copies, Set<String> files) throws IOException {
-    if (!place.keeps(copies)) return false;
+  private static boolean removeCopies(Path copies, Set<String> files) throws IOException {
     FileChannel channel = channel(copies.resolve(LOCK));
     try {
       FileLock lock = channel == null ? null : tryLock(channel);
