@@ -1023,6 +1023,7 @@ class BridgeLoaderJvmTest {
     "older, marked, a file used today          | 0.9.0   | kept",
     "older, marked, its lock held by a start   | 0.9.0   | kept",
     "older, marked, of another user            | 0.9.0   | kept",
+    "older, marked, a copy folder another user's | 0.9.0  | kept",
     "older, first release, a file of the user's | 0.9.0  | kept",
     "older, first release, with a version lock | 0.9.0  | kept",
     "older, marked, a part left over           | 0.9.0   | removed",
@@ -1068,6 +1069,7 @@ class BridgeLoaderJvmTest {
     age(made.getParent(), setUp.contains("29 days") ? 29 : 31);
     if (setUp.endsWith("a file used today")) Files.setLastModifiedTime(made.resolve("libKorrin.so"), FileTime.from(Instant.now()));
     if (setUp.endsWith("of another user")) giveToNobody(made.getParent());
+    if (setUp.endsWith("a copy folder another user's")) giveToNobody(made);
     Path locked = setUp.endsWith("loaded by a running JVM") ? made.resolve("libKorrin.so")
         : setUp.endsWith("being extracted") ? made.resolve(".lock")
         : setUp.endsWith("held by a start") ? made.getParent().resolve(".lock") : null;
