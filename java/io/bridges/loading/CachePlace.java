@@ -19,7 +19,6 @@ import java.nio.file.attribute.AclEntryPermission;
 import java.nio.file.attribute.AclEntryType;
 import java.nio.file.attribute.AclFileAttributeView;
 import java.nio.file.attribute.BasicFileAttributes;
-import java.nio.file.attribute.PosixFileAttributes;
 import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
@@ -420,14 +419,8 @@ final class CachePlace {
    */
   private String fault(Path folder, boolean above, boolean kept) throws IOException {
     if (!windows()) {
-      Map<String, Object> unix;
-      try {
-        unix = Files.readAttributes(folder, "unix:mode,owner,isDirectory,isSymbolicLink", NO_LINKS);
-      } catch (UnsupportedOperationException | IllegalArgumentException e) {
-        PosixFileAttributes posix = Files.readAttributes(folder, PosixFileAttributes.class, NO_LINKS);
-        if (kept && !posix.owner().equals(user)) return belongs(folder.toString(), posix.owner(), user);
-        return posixFault(folder, posix.isDirectory(), posix.owner(), modeOf(posix.permissions()), trusted, user, above);
-      }
+      // Linux, the one POSIX system that the jars carry libraries for, has the mode with its sticky bit.
+      Map<String, Object> unix = Files.readAttributes(folder, "unix:mode,owner,isDirectory", NO_LINKS);
       UserPrincipal owner = (UserPrincipal) unix.get("owner");
       if (kept && !user.equals(owner)) return belongs(folder.toString(), owner, user);
       return posixFault(folder, Boolean.TRUE.equals(unix.get("isDirectory")), owner, (Integer) unix.get("mode"), trusted,
@@ -438,12 +431,6 @@ final class CachePlace {
     UserPrincipal owner = view.getOwner();
     if (kept && !user.equals(owner)) return belongs(folder.toString(), owner, user);
     return aclFault(folder.toString(), owner, view.getAcl(), trusted, user, above);
-  }
-
-  private static int modeOf(Set<PosixFilePermission> permissions) {
-    int mode = 0;
-    for (PosixFilePermission p : permissions) mode |= 0400 >> p.ordinal();
-    return mode;
   }
 
   /**
