@@ -1213,7 +1213,8 @@ class BridgeLoaderJvmTest {
   /**
    * What starts make in the cache, as the file system sees each file made, even one removed at
    * once: a first start makes only the loader's own files, none to learn the user by (a start
-   * killed then would strand it), and a start that reuses its copies makes nothing.
+   * killed then would strand it), and a start that reuses its copies makes nothing and loads no
+   * class that places or sweeps copies.
    */
   @Test
   void makesNoFileToLearnTheUserAndNoneToReuse() throws Exception {
@@ -1231,8 +1232,13 @@ class BridgeLoaderJvmTest {
     List<String> first = Files.readAllLines(log);
     assertEquals(expected, first.stream().map(l -> Paths.get(l.substring(5))).collect(Collectors.toCollection(TreeSet::new)),
         String.join("\n", first));
-    run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
+    Run reused = run("-Dbridges.cache.dir=" + cache, "-verbose:class");
+    reused.assertLoaded(copiesIn(cache));
     assertEquals(first, Files.readAllLines(log), "a start that reused its copies made a file");
+    // Nor does it load what places copies or sweeps them.
+    for (String placing : List.of("io.bridges.loading.NewCopies", "io.bridges.loading.StaleCopies")) {
+      assertFalse(reused.out().contains(placing + " "), placing + " loaded on a start that reused its copies");
+    }
   }
 
   /**
