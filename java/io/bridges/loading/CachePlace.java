@@ -302,8 +302,7 @@ final class CachePlace {
   /**
    * Throws unless every folder from this one up to the root is trusted.
    *
-   * @param above whether this folder is above the cache, which is judged as strictly as the ones
-   *     the loader keeps
+   * @param above whether this folder is above the cache, where others may add entries of their own
    */
   private void checkPath(Path folder, boolean above) throws IOException {
     String fault = null;
@@ -325,9 +324,9 @@ final class CachePlace {
       }
       if (fault == null) fault = windowsPathFault(folders, attributes, owners, acls, trusted, user, above);
     } else {
-      fault = fault(folder, above);
+      fault = fault(folder, above, false);
       for (Path parent = folder.getParent(); fault == null && parent != null; parent = parent.getParent()) {
-        fault = fault(parent, true);
+        fault = fault(parent, true, false);
       }
     }
     if (fault != null) {
@@ -406,14 +405,11 @@ final class CachePlace {
     return null;
   }
 
-  /** Why a folder is not to be trusted, or null; above the cache, entries that others add are no harm. */
-  private String fault(Path folder, boolean above) throws IOException {
-    return fault(folder, above, false);
-  }
-
   /**
-   * On Windows only for a kept folder: the path is judged whole by {@link #windowsPathFault}.
+   * Why a folder is not to be trusted, or null. On Windows only for a kept folder: the path is
+   * judged whole by {@link #windowsPathFault}.
    *
+   * @param above whether the folder is above the cache, where entries that others add are no harm
    * @param kept whether the folder is one that the loader keeps in the cache, which must be the
    *     user's own; its attributes were read already and showed a plain folder
    */

@@ -1,6 +1,5 @@
 package io.bridges.loading;
 
-import java.io.ByteArrayOutputStream;
 import java.io.Closeable;
 import java.io.File;
 import java.io.FileInputStream;
@@ -295,20 +294,13 @@ final class CopyCache {
       // A plain stream once the entry is known to be a file: a start reads its copies with fewer classes.
       InputStream in = new FileInputStream(file.toFile());
       try {
-        return Arrays.equals(readAll(in), content);
+        return Arrays.equals(NativeJar.readAll(in, content.length), content);
       } finally {
         in.close();
       }
     } catch (IOException e) {
       return false;
     }
-  }
-
-  static byte[] readAll(InputStream in) throws IOException {
-    ByteArrayOutputStream out = new ByteArrayOutputStream();
-    byte[] buffer = new byte[8192];
-    for (int n; (n = in.read(buffer)) != -1; ) out.write(buffer, 0, n);
-    return out.toByteArray();
   }
 
   static void close(Closeable closeable) {

@@ -247,7 +247,8 @@ final class NativeJar implements Closeable {
     }
   }
 
-  private static byte[] readAll(InputStream in, long size) throws IOException {
+  /** A stream's bytes to its end; {@code size} is what they are expected to come to, or 0. */
+  static byte[] readAll(InputStream in, long size) throws IOException {
     ByteArrayOutputStream out = new ByteArrayOutputStream(size > 0 && size < Integer.MAX_VALUE ? (int) size : 8192);
     byte[] buffer = new byte[8192];
     for (int n; (n = in.read(buffer)) != -1; ) out.write(buffer, 0, n);

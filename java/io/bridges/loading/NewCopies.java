@@ -216,7 +216,7 @@ final class NewCopies {
     InputStream in = new FileInputStream(marker.toFile());
     String text;
     try {
-      text = new String(CopyCache.readAll(in), StandardCharsets.UTF_8);
+      text = new String(NativeJar.readAll(in, 0), StandardCharsets.UTF_8);
     } finally {
       in.close();
     }

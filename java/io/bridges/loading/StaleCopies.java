@@ -53,7 +53,7 @@ final class StaleCopies {
     FileChannel channel = null;
     try {
       channel = channel(version.resolve(LOCK));
-      FileLock lock = channel == null ? null : tryLock(channel);
+      FileLock lock = channel == null ? null : CopyCache.tryLock(channel, false);
       if (lock == null) return;
       try {
         for (String name : names(version)) {
@@ -108,7 +108,7 @@ final class StaleCopies {
     boolean empty = true;
     try {
       if (channel != null) {
-        lock = tryLock(channel);
+        lock = CopyCache.tryLock(channel, false);
         // A JVM of that version starts or runs.
         if (lock == null) return;
       }
@@ -156,14 +156,6 @@ final class StaleCopies {
     deleteFolder(version);
   }
 
-  private static FileLock tryLock(FileChannel channel) throws IOException {
-    try {
-      return channel.tryLock();
-    } catch (OverlappingFileLockException e) {
-      return null;
-    }
-  }
-
   /** A copy folder's name: sixteen hex digits, and -2 to -8 for the folders beside the first. */
   static boolean copyFolderName(String name) {
     return name.matches("[0-9a-f]{16}(-[2-8])?");
@@ -204,7 +196,7 @@ final class StaleCopies {
   private static boolean removeCopies(Path copies, Set<String> files) throws IOException {
     FileChannel channel = channel(copies.resolve(LOCK));
     try {
-      FileLock lock = channel == null ? null : tryLock(channel);
+      FileLock lock = channel == null ? null : CopyCache.tryLock(channel, false);
       if (channel != null && lock == null) return false;
       try {
         List<String> names = names(copies);
