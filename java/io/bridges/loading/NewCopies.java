@@ -15,9 +15,7 @@ import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
-import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.List;
 
 /**
  * Placing a copy where the {@link CopyCache} holds no good one: under the copy folder's lock, whole,
@@ -62,7 +60,7 @@ final class NewCopies {
    * the wait; a folder that holds the jar's bytes meanwhile serves as it is.
    */
   private static File placeNew(CachePlace place, Path version, String hash, String file, byte[] content) throws IOException {
-    List<String> failures = new ArrayList<String>();
+    String failed = null;
     IOException last = null;
     for (int i = 1; i <= CopyCache.FOLDERS; i++) {
       Path folder = version.resolve(CopyCache.folderName(hash, i));
@@ -79,18 +77,18 @@ final class NewCopies {
         if (copy != null) return copy;
       } catch (IOException e) {
         last = e;
-        failures.add(CachePlace.describe(e));
+        failed = CachePlace.describe(e);
         continue;
       } finally {
         if (madeHere) removeLock(folder, file);
       }
-      failures.add(Files.exists(folder.resolve(file), NO_LINKS)
+      failed = Files.exists(folder.resolve(file), NO_LINKS)
           ? folder.resolve(file) + " holds other bytes than the jar's"
           : "the lock " + folder.resolve(LOCK) + " is held by another process, which did nothing there for "
-              + CopyCache.waitMillis() / 1000.0 + " s (" + CopyCache.WAIT_PROPERTY + " sets the wait)");
+              + CopyCache.waitMillis() / 1000.0 + " s (" + CopyCache.WAIT_PROPERTY + " sets the wait)";
     }
     IOException failure = new IOException("no copy folder of " + version.resolve(hash) + " could take a good copy of "
-        + file + "; the last failed: " + failures.get(failures.size() - 1) + ". Copies are never replaced while a"
+        + file + "; the last failed: " + failed + ". Copies are never replaced while a"
         + " JVM may load them: once no JVM of this version runs, delete " + version + ", and start again");
     if (last != null) failure.initCause(last);
     throw failure;
