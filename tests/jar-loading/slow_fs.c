@@ -118,6 +118,14 @@ static int noted(int fd, const char *path, int creating) {
   return fd;
 }
 
+/* What every open does first; whether it may make the file. */
+static int beforeOpen(const char *path, int flags) {
+  slow(path);
+  gone(path);
+  placed(path, flags);
+  return making(path, flags);
+}
+
 static mode_t modeOf(int flags, va_list args) {
   return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(args, int) : 0;
 }
@@ -127,10 +135,7 @@ int open(const char *path, int flags, ...) {
   va_start(args, flags);
   mode_t mode = modeOf(flags, args);
   va_end(args);
-  slow(path);
-  gone(path);
-  placed(path, flags);
-  int creating = making(path, flags);
+  int creating = beforeOpen(path, flags);
   return noted(NEXT(open)(path, flags, mode), path, creating);
 }
 
@@ -139,10 +144,7 @@ int open64(const char *path, int flags, ...) {
   va_start(args, flags);
   mode_t mode = modeOf(flags, args);
   va_end(args);
-  slow(path);
-  gone(path);
-  placed(path, flags);
-  int creating = making(path, flags);
+  int creating = beforeOpen(path, flags);
   return noted(NEXT(open64)(path, flags, mode), path, creating);
 }
 
@@ -151,10 +153,7 @@ int openat(int dir, const char *path, int flags, ...) {
   va_start(args, flags);
   mode_t mode = modeOf(flags, args);
   va_end(args);
-  slow(path);
-  gone(path);
-  placed(path, flags);
-  int creating = making(path, flags);
+  int creating = beforeOpen(path, flags);
   return noted(NEXT(openat)(dir, path, flags, mode), path, creating);
 }
 
@@ -163,10 +162,7 @@ int openat64(int dir, const char *path, int flags, ...) {
   va_start(args, flags);
   mode_t mode = modeOf(flags, args);
   va_end(args);
-  slow(path);
-  gone(path);
-  placed(path, flags);
-  int creating = making(path, flags);
+  int creating = beforeOpen(path, flags);
   return noted(NEXT(openat64)(dir, path, flags, mode), path, creating);
 }
 

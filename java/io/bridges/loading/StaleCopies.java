@@ -4,7 +4,6 @@ import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
-import java.nio.channels.OverlappingFileLockException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
@@ -222,11 +221,11 @@ final class StaleCopies {
     try {
       channel = channel(file);
       if (channel == null) return false;
-      FileLock lock = channel.tryLock();
+      FileLock lock = CopyCache.tryLock(channel, false);
       if (lock == null) return true;
       lock.release();
       return false;
-    } catch (IOException | OverlappingFileLockException e) {
+    } catch (IOException e) {
       return true;
     } finally {
       CopyCache.close(channel);

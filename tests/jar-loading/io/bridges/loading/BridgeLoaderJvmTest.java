@@ -1133,14 +1133,25 @@ class BridgeLoaderJvmTest {
   void keepsTheCopiesOfAnOlderVersionThatRuns(boolean debug) throws Exception {
     Path cache = temp.resolve("cache");
     jar = jarOfVersion("0.9.0");
-    Process older = launch("-Dbridges.cache.dir=" + cache, "-Dprobe.hold=true", "-Dbridges.debug.load=" + debug);
+    assertANewerStartKeepsTheCopiesOf(launch("-Dbridges.cache.dir=" + cache, "-Dprobe.hold=true",
+        "-Dbridges.debug.load=" + debug), cache);
+  }
+
+  /**
+   * Once the running 0.9.0 JVM holds its copies, aged past the sweep's days, a start of this version
+   * leaves them; then the running JVM ends.
+   *
+   * @return what the running JVM printed before it held its copies
+   */
+  private List<String> assertANewerStartKeepsTheCopiesOf(Process running, Path cache) throws Exception {
+    List<String> before = new ArrayList<>();
     try {
-      java.io.BufferedReader out = new java.io.BufferedReader(new java.io.InputStreamReader(older.getInputStream()));
+      java.io.BufferedReader out = new java.io.BufferedReader(new java.io.InputStreamReader(running.getInputStream()));
       for (String line = out.readLine(); !"holding".equals(line); line = out.readLine()) {
         assertNotNull(line, "the older JVM ended before it held its copies");
+        before.add(line);
       }
-      Path copies = cache.resolve("0.9.0");
-      age(copies, 40);
+      age(cache.resolve("0.9.0"), 40);
       jar = null;
       run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
       for (String library : LIBRARIES) {
@@ -1148,9 +1159,10 @@ class BridgeLoaderJvmTest {
         assertTrue(Files.isRegularFile(copy), copy + " of the running version was removed");
       }
     } finally {
-      older.getOutputStream().close();
-      assertTrue(older.waitFor(60, TimeUnit.SECONDS), "the older JVM did not end");
+      running.getOutputStream().close();
+      assertTrue(running.waitFor(60, TimeUnit.SECONDS), "the older JVM did not end");
     }
+    return before;
   }
 
   /**
@@ -1188,26 +1200,9 @@ class BridgeLoaderJvmTest {
       Files.writeString(Files.createDirectories(cache.resolve("0.9.0").resolve(name).resolve("libKorrin.so")).resolve("in the way"), "");
     }
     jar = older;
-    Process running = launch("-Dbridges.cache.dir=" + cache, "-Dprobe.hold=true", "-Dprobe.secondLoader=" + otherBuild);
-    try {
-      java.io.BufferedReader out = new java.io.BufferedReader(new java.io.InputStreamReader(running.getInputStream()));
-      String second = null;
-      for (String line = out.readLine(); !"holding".equals(line); line = out.readLine()) {
-        assertNotNull(line, "the older JVM ended before it held its copies");
-        if (line.startsWith("second: ")) second = line;
-      }
-      assertNotNull(second, "the second class loader's start did not fail");
-      age(cache.resolve("0.9.0"), 40);
-      jar = null;
-      run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
-      for (String library : LIBRARIES) {
-        Path copy = copyIn(cache, "0.9.0", library, 1);
-        assertTrue(Files.isRegularFile(copy), copy + " of the running version was removed");
-      }
-    } finally {
-      running.getOutputStream().close();
-      assertTrue(running.waitFor(60, TimeUnit.SECONDS), "the older JVM did not end");
-    }
+    List<String> before = assertANewerStartKeepsTheCopiesOf(launch("-Dbridges.cache.dir=" + cache, "-Dprobe.hold=true",
+        "-Dprobe.secondLoader=" + otherBuild), cache);
+    assertTrue(before.stream().anyMatch(l -> l.startsWith("second: ")), "the second class loader's start did not fail");
   }
 
   /**
