@@ -4,23 +4,17 @@ import java.io.File;
 import java.io.IOException;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.FileAlreadyExistsException;
-import java.nio.channels.SeekableByteChannel;
 import java.nio.file.FileSystems;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
-import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
-import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.AclEntry;
 import java.nio.file.attribute.AclEntryFlag;
 import java.nio.file.attribute.AclEntryPermission;
 import java.nio.file.attribute.AclEntryType;
 import java.nio.file.attribute.AclFileAttributeView;
 import java.nio.file.attribute.BasicFileAttributes;
-import java.nio.file.attribute.PosixFilePermission;
-import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
 import java.nio.file.attribute.UserPrincipalLookupService;
 import java.security.MessageDigest;
@@ -60,10 +54,6 @@ final class CachePlace {
   private static final Set<AclEntryPermission> ADDING = EnumSet.of(AclEntryPermission.WRITE_DATA,
       AclEntryPermission.APPEND_DATA);
   private static final int STICKY = 01000;
-  private static final Set<StandardOpenOption> PROBE_POSIX = EnumSet.of(StandardOpenOption.CREATE_NEW,
-      StandardOpenOption.WRITE);
-  private static final Set<StandardOpenOption> PROBE_WINDOWS = EnumSet.of(StandardOpenOption.CREATE_NEW,
-      StandardOpenOption.WRITE, StandardOpenOption.DELETE_ON_CLOSE);
   // Well-known principals by their ids, which no language renames.
   private static final String[] TRUSTED_SIDS = {"S-1-5-18", "S-1-5-32-544",
       "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"};
@@ -190,22 +180,22 @@ final class CachePlace {
     // Before anything is written: the folders that exist are judged, by the user as known without a file.
     UserPrincipal known = knownUser();
     CachePlace place = new CachePlace(real, known, trusted(real, known), made);
-    if (known != null) place.checkPath(real, !existing.equals(cache));
+    UserPrincipal owner = known == null ? null : place.checkPath(real, !existing.equals(cache));
     Path folder = real;
     boolean done = false;
     try {
       if (!existing.equals(cache)) {
         for (Path name : existing.relativize(cache)) {
           folder = folder.resolve(name.toString());
-          if (makeOwn(folder)) made.add(folder);
+          if (NewCopies.makeFolder(folder)) made.add(folder);
         }
       }
       UserPrincipal user = known;
       if (windows() && !made.isEmpty()) {
         // Made here now, it belongs to whom this process's files belong to: Administrators, for an elevated one.
         user = Files.getOwner(folder, NO_LINKS);
-      } else if (known == null || windows() && !known.equals(Files.getOwner(folder, NO_LINKS))) {
-        user = owner(folder, known);
+      } else if (known == null || windows() && !known.equals(owner)) {
+        user = NewCopies.owner(folder, known);
       }
       place = new CachePlace(folder, user, user.equals(known) ? place.trusted : trusted(folder, user), made);
       if (!made.isEmpty() || !user.equals(known)) place.checkPath(folder, false);
@@ -226,34 +216,6 @@ final class CachePlace {
       return FileSystems.getDefault().getUserPrincipalLookupService().lookupPrincipalByName(System.getProperty("user.name"));
     } catch (IOException | RuntimeException e) {
       return null;
-    }
-  }
-
-  /**
-   * The owner of a file made here now, which is whom this process's files belong to; {@code known}
-   * where no file can be made here, as in a read-only cache.
-   */
-  private static UserPrincipal owner(Path folder, UserPrincipal known) throws IOException {
-    // Not Files.createTempFile, whose random name costs a Java 8 start under Wine a seeding of 100 ms or more.
-    for (long n = System.nanoTime(); ; n++) {
-      Path probe = folder.resolve(".owner-" + Long.toHexString(n));
-      // Windows removes a file opened so when its last handle closes, however the process ends.
-      SeekableByteChannel channel;
-      try {
-        channel = Files.newByteChannel(probe, windows() ? PROBE_WINDOWS : PROBE_POSIX);
-      } catch (FileAlreadyExistsException e) {
-        // Another start's: the next name.
-        continue;
-      } catch (IOException e) {
-        if (known != null) return known;
-        throw e;
-      }
-      try {
-        return Files.getOwner(probe, NO_LINKS);
-      } finally {
-        channel.close();
-        if (!windows()) Files.delete(probe);
-      }
     }
   }
 
@@ -303,9 +265,11 @@ final class CachePlace {
    * Throws unless every folder from this one up to the root is trusted.
    *
    * @param above whether this folder is above the cache, where others may add entries of their own
+   * @return the folder's owner as read on Windows, which the caller needs no second read for; null elsewhere
    */
-  private void checkPath(Path folder, boolean above) throws IOException {
+  private UserPrincipal checkPath(Path folder, boolean above) throws IOException {
     String fault = null;
+    UserPrincipal owner = null;
     if (windows()) {
       List<String> folders = new ArrayList<String>();
       List<BasicFileAttributes> attributes = new ArrayList<BasicFileAttributes>();
@@ -320,6 +284,7 @@ final class CachePlace {
           attributes.add(Files.readAttributes(each, BasicFileAttributes.class, NO_LINKS));
           owners.add(view.getOwner());
           acls.add(view.getAcl());
+          if (owner == null) owner = owners.get(0);
         }
       }
       if (fault == null) fault = windowsPathFault(folders, attributes, owners, acls, trusted, user, above);
@@ -333,6 +298,7 @@ final class CachePlace {
       throw new IOException(fault + ", so the loader cannot trust " + folder + " with the libraries it runs: make"
           + " that folder writable by you alone, or set " + PROPERTY + " to a folder of your own");
     }
+    return owner;
   }
 
   /**
@@ -342,22 +308,25 @@ final class CachePlace {
    * @return true when this start made it
    */
   boolean own(Path folder) throws IOException {
-    BasicFileAttributes attributes;
+    BasicFileAttributes attributes = CopyCache.attributes(folder);
     boolean madeHere = false;
-    try {
-      attributes = Files.readAttributes(folder, BasicFileAttributes.class, NO_LINKS);
-    } catch (NoSuchFileException e) {
+    if (attributes == null) {
       // Made only where missing: a start that reuses writes nothing, and a read-only cache serves.
-      madeHere = makeOwn(folder);
+      madeHere = NewCopies.makeFolder(folder);
       if (madeHere) made.add(folder);
       attributes = Files.readAttributes(folder, BasicFileAttributes.class, NO_LINKS);
     }
+    judge(folder, attributes);
+    return madeHere;
+  }
+
+  /** Throws unless a folder in the cache, of these attributes, is one that the loader keeps. */
+  void judge(Path folder, BasicFileAttributes attributes) throws IOException {
     if (!plainFolder(attributes)) {
       throw new IOException(folder + " is " + kind(attributes) + ", not a folder the loader made; remove it");
     }
     String fault = fault(folder, false, true);
     if (fault != null) throw new IOException(fault);
-    return madeHere;
   }
 
   /** Whether a folder in the cache is one that the loader keeps, as {@link #own} judges it: for the sweep. */
@@ -468,13 +437,6 @@ final class CachePlace {
     return null;
   }
 
-  /** A folder's own access list: the user's, in place of what the parent passes on. */
-  static List<AclEntry> ownAcl(UserPrincipal user) {
-    return Collections.singletonList(AclEntry.newBuilder().setType(AclEntryType.ALLOW).setPrincipal(user)
-        .setPermissions(EnumSet.allOf(AclEntryPermission.class))
-        .setFlags(AclEntryFlag.FILE_INHERIT, AclEntryFlag.DIRECTORY_INHERIT).build());
-  }
-
   /** A folder, not a link, a junction or another reparse point. */
   static boolean plainFolder(BasicFileAttributes attributes) {
     return attributes.isDirectory() && !attributes.isSymbolicLink() && !attributes.isOther();
@@ -484,29 +446,6 @@ final class CachePlace {
     if (attributes.isSymbolicLink()) return "a link";
     if (attributes.isOther()) return attributes.isDirectory() ? "a junction or other reparse point" : "a special file";
     return attributes.isDirectory() ? "a folder" : "a file";
-  }
-
-  /**
-   * Makes a folder that only the user may write to, unless there is one.
-   *
-   * @return true when this call made it
-   */
-  private static boolean makeOwn(Path folder) throws IOException {
-    try {
-      if (!windows()) {
-        Files.createDirectory(folder, PosixFilePermissions.asFileAttribute(EnumSet.of(
-            PosixFilePermission.OWNER_READ, PosixFilePermission.OWNER_WRITE, PosixFilePermission.OWNER_EXECUTE)));
-        return true;
-      }
-      Files.createDirectory(folder);
-    } catch (FileAlreadyExistsException e) {
-      return false;
-    } catch (NoSuchFileException e) {
-      throw new IOException(folder.getParent() + " is not a folder, so it cannot hold " + folder.getFileName(), e);
-    }
-    AclFileAttributeView view = Files.getFileAttributeView(folder, AclFileAttributeView.class, NO_LINKS);
-    if (view != null) view.setAcl(ownAcl(Files.getOwner(folder, NO_LINKS)));
-    return true;
   }
 
   /** An exception in a few words, for a message: its class unless it is a plain IOException. */

@@ -6,7 +6,7 @@ import java.io.FileInputStream;
 import java.io.FileNotFoundException;
 import java.io.IOException;
 import java.io.InputStream;
-import java.io.RandomAccessFile;
+import java.io.FileOutputStream;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
 import java.nio.channels.OverlappingFileLockException;
@@ -50,11 +50,12 @@ final class CopyCache {
   private static final int HASH_DIGITS = 16;
   private static final LinkOption NO_LINKS = LinkOption.NOFOLLOW_LINKS;
   private static final long DEFAULT_WAIT_MS = 5000;
-  // The version folders whose lock this JVM holds shared, until it ends; those it loaded from; and
-  // the holds that another class loader of this JVM took, which closing a channel here would drop.
-  private static final Map<Path, FileChannel> HELD = new HashMap<Path, FileChannel>();
+  private static final long MARK_EVERY_MS = 24 * 60 * 60 * 1000;
+  // The version folders whose lock file this JVM holds, until it ends; those it loaded from; and the
+  // holds that another class loader of this JVM took, which closing a file here would drop.
+  private static final Map<Path, Closeable> HELD = new HashMap<Path, Closeable>();
   private static final Set<Path> LOADED = new HashSet<Path>();
-  private static final List<FileChannel> BORROWED = new ArrayList<FileChannel>();
+  private static final List<Closeable> BORROWED = new ArrayList<Closeable>();
   // The cache of the last hold, which the sweep judges the folders by.
   private static CachePlace held;
   private static boolean swept;
@@ -93,11 +94,13 @@ final class CopyCache {
   }
 
   /**
-   * Takes the version folder's shared lock, unless this JVM holds it; waits a few seconds at most
-   * for a sweep that holds it alone.
+   * Holds the version folder's lock file, unless this JVM does; waits a few seconds at most for a
+   * sweep that holds it alone. On Windows the open file is the hold: a sweep must open it alone,
+   * which no one can while a JVM has it open, and no one can remove it meanwhile. Elsewhere the hold
+   * is a shared lock on it, which a sweep must take alone.
    */
   private static synchronized void holdVersion(CachePlace place, Path version) throws IOException {
-    FileChannel was = HELD.get(version);
+    Closeable was = HELD.get(version);
     if (was != null) {
       if (Files.isDirectory(version, NO_LINKS)) return;
       // Deleted since it was held: the lock is of no file now, and the folder is made and held anew.
@@ -106,10 +109,10 @@ final class CopyCache {
     }
     Path lock = version.resolve(LOCK);
     for (int attempt = 1; ; attempt++) {
-      FileChannel channel;
+      FileInputStream file;
       try {
         place.own(version);
-        channel = openLock(lock.toFile());
+        file = openLock(lock.toFile());
       } catch (FileNotFoundException | NoSuchFileException e) {
         // A newer version's sweep removed the folder between its making and its lock: make it again.
         if (attempt == 3 || Files.isDirectory(version, NO_LINKS)) throw e;
@@ -117,31 +120,36 @@ final class CopyCache {
       }
       boolean kept = false;
       try {
-        Object before = key(lock);
-        FileLock lockHeld = null;
-        try {
-          lockHeld = lock(channel, true, waitMillis());
-        } catch (OverlappingFileLockException e) {
-          // Another class loader of this JVM holds it: closing this channel would drop that lock too.
-          BORROWED.add(channel);
-          kept = true;
-        }
-        if (!kept && lockHeld == null) {
-          throw new IOException("the lock " + lock + " is held by another process for longer than "
-              + waitMillis() / 1000.0 + " s (" + WAIT_PROPERTY + " sets the wait)");
-        }
-        // A sweep that held it may have removed the folder meanwhile: the lock is then of no file.
-        kept |= before != null && before.equals(key(lock));
+        kept = CachePlace.windows() || lockShared(lock, file);
         if (kept) {
-          HELD.put(version, channel);
+          HELD.put(version, file);
           held = place;
           return;
         }
         if (attempt == 3) throw new IOException(lock + " was removed while this start waited for it");
       } finally {
-        if (!kept) channel.close();
+        if (!kept) file.close();
       }
     }
+  }
+
+  /** Takes the shared lock on the open lock file; false when a sweep replaced the file meanwhile. */
+  private static boolean lockShared(Path lock, FileInputStream file) throws IOException {
+    Object before = key(lock);
+    try {
+      if (lock(file.getChannel(), true, waitMillis()) == null) throw held(lock);
+    } catch (OverlappingFileLockException e) {
+      // Another class loader of this JVM holds it: closing this file would drop that lock too.
+      BORROWED.add(file);
+      return true;
+    }
+    // A sweep that held it may have removed the folder meanwhile: the lock is then of no file.
+    return before != null && before.equals(key(lock));
+  }
+
+  private static IOException held(Path lock) {
+    return new IOException("the lock " + lock + " is held by another process for longer than "
+        + waitMillis() / 1000.0 + " s (" + WAIT_PROPERTY + " sets the wait)");
   }
 
   private static Object key(Path file) {
@@ -154,19 +162,40 @@ final class CopyCache {
   }
 
   /**
-   * The version's lock file, open for reading, which a shared lock needs: made only where it is
-   * missing, so that a start that reuses its copies writes nothing. Through java.io, in a folder
-   * already judged the user's own: fewer classes for a start, and on Windows no other process can
-   * remove the file while this one has it open.
+   * The version's lock file, open for reading, made only where it is missing, so that a start that
+   * reuses its copies writes nothing. Through java.io, in a folder already judged the user's own:
+   * fewer classes for a start. On Windows a file that is there but does not open is one that a sweep
+   * holds alone, which this waits for.
    */
-  private static FileChannel openLock(File lock) throws IOException {
-    RandomAccessFile file;
+  private static FileInputStream openLock(final File lock) throws IOException {
     try {
-      file = new RandomAccessFile(lock, "r");
+      return open(lock);
     } catch (FileNotFoundException e) {
-      file = new RandomAccessFile(lock, "rw");
+      if (!CachePlace.windows() || !lock.exists()) throw e;
     }
-    return file.getChannel();
+    FileInputStream file = waitFor(waitMillis(), new Attempt<FileInputStream>() {
+      @Override
+      public FileInputStream attempt() throws IOException {
+        try {
+          return open(lock);
+        } catch (FileNotFoundException e) {
+          if (!lock.exists()) throw e;
+          return null;
+        }
+      }
+    });
+    if (file == null) throw held(lock.toPath());
+    return file;
+  }
+
+  private static FileInputStream open(File lock) throws IOException {
+    try {
+      return new FileInputStream(lock);
+    } catch (FileNotFoundException e) {
+      // Made where missing, which writes nothing into a lock file that another start made meanwhile.
+      new FileOutputStream(lock, true).close();
+      return new FileInputStream(lock);
+    }
   }
 
   /**
@@ -175,10 +204,10 @@ final class CopyCache {
    */
   private static synchronized void letGo(Path version, boolean made) {
     if (LOADED.contains(version)) return;
-    FileChannel channel = HELD.get(version);
-    if (channel == null || BORROWED.contains(channel)) return;
+    Closeable file = HELD.get(version);
+    if (file == null || BORROWED.contains(file)) return;
     HELD.remove(version);
-    close(channel);
+    close(file);
     if (made) StaleCopies.clear(version);
   }
 
@@ -203,16 +232,18 @@ final class CopyCache {
   private static File find(CachePlace place, Path version, String hash, String file, byte[] content) throws IOException {
     for (int i = 1; i <= FOLDERS; i++) {
       Path folder = version.resolve(folderName(hash, i));
-      if (!Files.exists(folder, NO_LINKS)) return null;
-      place.own(folder);
+      BasicFileAttributes attributes = attributes(folder);
+      if (attributes == null) return null;
+      place.judge(folder, attributes);
       Path copy = folder.resolve(file);
-      if (attributes(copy) == null) return null;
+      BasicFileAttributes copied = attributes(copy);
+      if (copied == null) return null;
       // Other bytes, a link or a folder under the copy's name stay as they are: the next folder serves.
-      File good = good(copy, content);
-      if (good != null) {
-        // A start marks the copies it uses, so that no sweep takes them for unused.
-        folder.toFile().setLastModified(System.currentTimeMillis());
-        return good;
+      if (matches(copy, copied, content)) {
+        // A start marks the copies it uses, so that no sweep takes them for unused; once a day will do.
+        long now = System.currentTimeMillis();
+        if (now - folder.toFile().lastModified() > MARK_EVERY_MS) folder.toFile().setLastModified(now);
+        return copy.toFile();
       }
     }
     return null;
@@ -233,26 +264,44 @@ final class CopyCache {
     }
   }
 
+  /** A step that a wait tries again. */
+  interface Attempt<T> {
+    /** What the wait is for, or null to try again after a pause. */
+    T attempt() throws IOException;
+  }
+
   /**
-   * The lock, waiting for it at most {@code millis}; null when another process held it throughout.
-   * A shared lock that another class loader of this JVM holds throws {@link
-   * OverlappingFileLockException}: that hold serves the caller too.
+   * Tries again, with growing pauses, until the attempt gives something, or null once {@code millis}
+   * have passed. An interrupt neither ends the wait nor is lost: the caller gets it back.
    */
-  static FileLock lock(FileChannel channel, boolean shared, long millis) throws IOException {
+  static <T> T waitFor(long millis, Attempt<T> attempt) throws IOException {
     long end = System.nanoTime() + millis * 1000000L;
     boolean interrupted = false;
     try {
       for (long pause = 5; ; pause = Math.min(pause * 2, 100)) {
-        FileLock lock = tryLock(channel, shared);
-        if (lock != null) return lock;
+        T result = attempt.attempt();
+        if (result != null) return result;
         long left = (end - System.nanoTime()) / 1000000L;
         if (left <= 0) return null;
-        // The wait goes on to its end, and the caller gets the interrupt back.
         interrupted |= sleep(Math.min(pause, left));
       }
     } finally {
       if (interrupted) Thread.currentThread().interrupt();
     }
+  }
+
+  /**
+   * The lock, waiting for it at most {@code millis}; null when another process held it throughout.
+   * A shared lock that another class loader of this JVM holds throws {@link
+   * OverlappingFileLockException}: that hold serves the caller too.
+   */
+  static FileLock lock(final FileChannel channel, final boolean shared, long millis) throws IOException {
+    return waitFor(millis, new Attempt<FileLock>() {
+      @Override
+      public FileLock attempt() throws IOException {
+        return tryLock(channel, shared);
+      }
+    });
   }
 
   static FileLock tryLock(FileChannel channel, boolean shared) throws IOException {
@@ -289,7 +338,15 @@ final class CopyCache {
 
   static boolean matches(Path file, byte[] content) {
     try {
-      BasicFileAttributes attributes = Files.readAttributes(file, BasicFileAttributes.class, NO_LINKS);
+      return matches(file, Files.readAttributes(file, BasicFileAttributes.class, NO_LINKS), content);
+    } catch (IOException e) {
+      return false;
+    }
+  }
+
+  /** Whether a file of these attributes, its own and not a link's target's, holds exactly the content. */
+  private static boolean matches(Path file, BasicFileAttributes attributes, byte[] content) {
+    try {
       if (!attributes.isRegularFile() || attributes.size() != content.length) return false;
       // A plain stream once the entry is known to be a file: a start reads its copies with fewer classes.
       InputStream in = new FileInputStream(file.toFile());

@@ -14,13 +14,27 @@ import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
+import java.nio.channels.SeekableByteChannel;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.attribute.AclEntry;
+import java.nio.file.attribute.AclEntryFlag;
+import java.nio.file.attribute.AclEntryPermission;
+import java.nio.file.attribute.AclEntryType;
+import java.nio.file.attribute.AclFileAttributeView;
 import java.nio.file.attribute.BasicFileAttributes;
+import java.nio.file.attribute.PosixFilePermission;
+import java.nio.file.attribute.PosixFilePermissions;
+import java.nio.file.attribute.UserPrincipal;
 import java.util.Arrays;
+import java.util.Collections;
+import java.util.EnumSet;
+import java.util.List;
 
 /**
  * Placing a copy where the {@link CopyCache} holds no good one: under the copy folder's lock, whole,
  * by one move that replaces nothing, after the version's marker {@value CopyCache#MARKER} names its
- * file, so that a sweep knows the file for the loader's. A start that reuses its copies loads none of this.
+ * file, so that a sweep knows the file for the loader's; and making the folders that hold them. A
+ * start that reuses its copies loads none of this.
  */
 final class NewCopies {
   private static final String LOCK = CopyCache.LOCK;
@@ -231,4 +245,63 @@ final class NewCopies {
     }
   }
 
+  /**
+   * Makes a folder that only the user may write to, unless there is one.
+   *
+   * @return true when this call made it
+   */
+  static boolean makeFolder(Path folder) throws IOException {
+    try {
+      if (!CachePlace.windows()) {
+        Files.createDirectory(folder, PosixFilePermissions.asFileAttribute(EnumSet.of(
+            PosixFilePermission.OWNER_READ, PosixFilePermission.OWNER_WRITE, PosixFilePermission.OWNER_EXECUTE)));
+        return true;
+      }
+      Files.createDirectory(folder);
+    } catch (FileAlreadyExistsException e) {
+      return false;
+    } catch (NoSuchFileException e) {
+      throw new IOException(folder.getParent() + " is not a folder, so it cannot hold " + folder.getFileName(), e);
+    }
+    AclFileAttributeView view = Files.getFileAttributeView(folder, AclFileAttributeView.class, NO_LINKS);
+    if (view != null) view.setAcl(ownAcl(Files.getOwner(folder, NO_LINKS)));
+    return true;
+  }
+
+  /** A folder's own access list: the user's, in place of what the parent passes on. */
+  static List<AclEntry> ownAcl(UserPrincipal user) {
+    return Collections.singletonList(AclEntry.newBuilder().setType(AclEntryType.ALLOW).setPrincipal(user)
+        .setPermissions(EnumSet.allOf(AclEntryPermission.class))
+        .setFlags(AclEntryFlag.FILE_INHERIT, AclEntryFlag.DIRECTORY_INHERIT).build());
+  }
+
+  /**
+   * The owner of a file made here now, which is whom this process's files belong to; {@code known}
+   * where no file can be made here, as in a read-only cache.
+   */
+  static UserPrincipal owner(Path folder, UserPrincipal known) throws IOException {
+    // Not Files.createTempFile, whose random name costs a Java 8 start under Wine a seeding of 100 ms or more.
+    for (long n = System.nanoTime(); ; n++) {
+      Path probe = folder.resolve(".owner-" + Long.toHexString(n));
+      // Windows removes a file opened so when its last handle closes, however the process ends.
+      SeekableByteChannel channel;
+      try {
+        channel = CachePlace.windows()
+            ? Files.newByteChannel(probe, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE, StandardOpenOption.DELETE_ON_CLOSE)
+            : Files.newByteChannel(probe, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE);
+      } catch (FileAlreadyExistsException e) {
+        // Another start's: the next name.
+        continue;
+      } catch (IOException e) {
+        if (known != null) return known;
+        throw e;
+      }
+      try {
+        return Files.getOwner(probe, NO_LINKS);
+      } finally {
+        channel.close();
+        if (!CachePlace.windows()) Files.delete(probe);
+      }
+    }
+  }
 }

@@ -9,10 +9,12 @@ import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
+import java.nio.file.OpenOption;
 import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.Collection;
 import java.util.HashSet;
 import java.util.List;
 import java.util.Set;
@@ -51,7 +53,7 @@ final class StaleCopies {
   static void clear(Path version) {
     FileChannel channel = null;
     try {
-      channel = channel(version.resolve(LOCK));
+      channel = versionLock(version);
       FileLock lock = channel == null ? null : CopyCache.tryLock(channel, false);
       if (lock == null) return;
       try {
@@ -102,7 +104,7 @@ final class StaleCopies {
   }
 
   private static void sweepVersion(CachePlace place, Path version, long before) throws IOException {
-    FileChannel channel = channel(version.resolve(LOCK));
+    FileChannel channel = versionLock(version);
     FileLock lock = null;
     boolean empty = true;
     try {
@@ -287,9 +289,34 @@ final class StaleCopies {
 
   /** A regular file, open for reading and writing; null unless there is one. */
   private static FileChannel channel(Path file) throws IOException {
+    return channel(file, Arrays.<OpenOption>asList(StandardOpenOption.READ, StandardOpenOption.WRITE, NO_LINKS));
+  }
+
+  private static FileChannel channel(Path file, Collection<OpenOption> options) throws IOException {
     BasicFileAttributes attributes = attributes(file);
     if (attributes == null || !attributes.isRegularFile()) return null;
-    return FileChannel.open(file, StandardOpenOption.READ, StandardOpenOption.WRITE, NO_LINKS);
+    return FileChannel.open(file, new HashSet<OpenOption>(options));
+  }
+
+  /**
+   * A version's lock file, open for taking its lock alone; null where there is none. On Windows,
+   * where a JVM holds its version by the open file, it is opened so that no one else may open it
+   * meanwhile, which fails while any JVM has it open.
+   */
+  private static FileChannel versionLock(Path version) throws IOException {
+    if (!CachePlace.windows()) return channel(version.resolve(LOCK));
+    List<OpenOption> alone = new ArrayList<OpenOption>(Arrays.<OpenOption>asList(StandardOpenOption.READ,
+        StandardOpenOption.WRITE, NO_LINKS));
+    try {
+      // The JDK's Windows options to share a file with no one; Java 9 and later keep them in jdk.unsupported.
+      for (Object option : Class.forName("com.sun.nio.file.ExtendedOpenOption").getEnumConstants()) {
+        if (((Enum<?>) option).name().startsWith("NOSHARE_")) alone.add((OpenOption) option);
+      }
+    } catch (ClassNotFoundException | RuntimeException e) {
+      // None to be had: nothing is taken for unused.
+    }
+    if (alone.size() != 6) throw new IOException("this JVM cannot open " + version.resolve(LOCK) + " alone");
+    return channel(version.resolve(LOCK), alone);
   }
 
   /** Removes a regular file, never a link's target; true when it went. */

@@ -2,6 +2,7 @@ package winjvm;
 
 import java.io.File;
 import java.io.FileDescriptor;
+import java.io.FileInputStream;
 import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
@@ -15,6 +16,7 @@ import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
+import java.nio.file.OpenOption;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardOpenOption;
@@ -32,8 +34,10 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
 import java.util.HashMap;
+import java.util.HashSet;
 import java.util.List;
 import java.util.Map;
+import java.util.Set;
 import java.util.TreeSet;
 import java.util.function.Function;
 import java.util.jar.JarEntry;
@@ -505,6 +509,7 @@ final class Loader {
     OLD_RECENT("an older version's copy used 29 days ago", "0.8.1", 29, true),
     OLD_LOADED("an older version's copy that another running JVM has loaded", "0.9.0", 31, true),
     OLD_LOCKED("an older version's folder whose .lock another JVM holds", "0.9.1", 31, true),
+    OLD_OPEN("an older version's folder whose .lock a JVM of it has open", "0.9.2", 31, true),
     NEWER("a newer version's copy unused for 30 days", "99.0.0", 31, true);
 
     final String what;
@@ -536,9 +541,15 @@ final class Loader {
           List<String> options = new ArrayList<String>(Arrays.asList("-Dprobe.hold=true"));
           for (String library : LIBRARIES) options.add("-D" + library.toLowerCase() + ".library.path=" + folder);
           holders.add(probe(fresh("holder-local"), options.toArray(new String[0])));
-        } else if (row == Stale.OLD_LOCKED) {
-          holders.add(Jvm.start(null, Collections.<String>emptyList(), "winjvm.Main", "lock-holder",
-              folder.resolve(".lock").toString()));
+        } else if (row == Stale.OLD_LOCKED || row == Stale.OLD_OPEN) {
+          // A JVM of this loader holds its version's .lock open; one of the first releases, locked.
+          Path lock = row == Stale.OLD_LOCKED ? folder.resolve(".lock") : folder.resolveSibling(".lock");
+          if (row == Stale.OLD_OPEN) {
+            Files.write(lock, new byte[0]);
+            Files.write(folder.resolveSibling(".bridges-copies"), "# the loader's\nPallomet.dll\nKorrin.dll\n".getBytes(StandardCharsets.UTF_8));
+          }
+          holders.add(Jvm.start(null, Collections.<String>emptyList(), "winjvm.Main", "lock-holder", lock.toString(),
+              row == Stale.OLD_LOCKED ? "lock" : "open"));
         }
       }
       for (Jvm holder : holders) holder.await("holding", 120);
@@ -615,7 +626,7 @@ final class Loader {
       Path copy = copy(cache, "Pallomet");
       Files.write(copy, flipped(shipped.get("Pallomet")));
       Jvm holder = Jvm.start(null, Collections.<String>emptyList(), "winjvm.Main", "lock-holder",
-          copy.getParent().resolve(".lock").toString());
+          copy.getParent().resolve(".lock").toString(), "lock");
       try {
         holder.await("holding", 120);
         List<String> libraries = loads(cache, "-Dbridges.cache.dir=" + cache, "-Dbridges.lock.wait=1");
@@ -630,7 +641,7 @@ final class Loader {
       Path cache = fresh("held-version-lock");
       Path lock = Files.createDirectories(cache.resolve(version)).resolve(".lock");
       Files.write(lock, new byte[0]);
-      Jvm holder = Jvm.start(null, Collections.<String>emptyList(), "winjvm.Main", "lock-holder", lock.toString());
+      Jvm holder = Jvm.start(null, Collections.<String>emptyList(), "winjvm.Main", "lock-holder", lock.toString(), "alone");
       try {
         holder.await("holding", 120);
         String out = refused(cache, null, "-Dbridges.cache.dir=" + cache, "-Dbridges.lock.wait=0.5");
@@ -707,16 +718,27 @@ final class Loader {
     return env;
   }
 
-  /** Holds an extraction lock until its input ends, as a JVM that is extracting does. */
-  static void holdLock(String file) throws IOException {
-    try (FileChannel channel = FileChannel.open(Paths.get(file), StandardOpenOption.WRITE)) {
-      FileLock lock = channel.lock();
+  /**
+   * Holds a lock file until its input ends: with {@code lock}, its lock, as a JVM that is extracting
+   * does; with {@code open}, open, as a JVM holds its version; with {@code alone}, opened so that no
+   * one else may open it, as a sweep does.
+   */
+  static void holdLock(String file, String how) throws Exception {
+    Set<OpenOption> options = new HashSet<OpenOption>(Arrays.asList(StandardOpenOption.READ, StandardOpenOption.WRITE));
+    if (how.equals("alone")) {
+      for (Object option : Class.forName("com.sun.nio.file.ExtendedOpenOption").getEnumConstants()) {
+        if (((Enum<?>) option).name().startsWith("NOSHARE_")) options.add((OpenOption) option);
+      }
+    }
+    try (FileInputStream open = how.equals("open") ? new FileInputStream(file) : null;
+        FileChannel channel = open != null ? null : FileChannel.open(Paths.get(file), options)) {
+      FileLock lock = how.equals("lock") ? channel.lock() : null;
       System.out.println("holding");
       System.out.flush();
       while (System.in.read() != -1) {
         // Until the case lets it go.
       }
-      lock.release();
+      if (lock != null) lock.release();
     }
   }
 

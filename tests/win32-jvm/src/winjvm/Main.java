@@ -33,7 +33,7 @@ public final class Main {
         Loader.packagedProbe(args[1]);
         return;
       case "lock-holder":
-        Loader.holdLock(args[1]);
+        Loader.holdLock(args[1], args[2]);
         return;
       default:
         System.err.println("usage: winjvm.Main bad-input|print|windows|loader|crowd");

@@ -320,6 +320,12 @@ class BridgeLoaderJvmTest {
     run().assertLoaded(copies);
     assertEquals(first, identity(copies[0]), "the second start rewrote the copy");
     assertTrue(Files.getLastModifiedTime(copies[0].getParent()).toInstant().isAfter(second), "the copy is not marked used");
+
+    // Marked once a day: a start after one that day writes nothing.
+    FileTime earlier = FileTime.from(Instant.now().minus(2, ChronoUnit.HOURS));
+    Files.setLastModifiedTime(copies[0].getParent(), earlier);
+    run().assertLoaded(copies);
+    assertEquals(earlier, Files.getLastModifiedTime(copies[0].getParent()), "the copy was marked again the same day");
   }
 
   @ParameterizedTest
@@ -1399,7 +1405,7 @@ class BridgeLoaderJvmTest {
   void judgesWindowsAccessLists(String what, String owner, String entries, boolean above, String fault) {
     List<AclEntry> acl = new ArrayList<>();
     if (entries.equals("own")) {
-      acl.addAll(CachePlace.ownAcl(principal("user")));
+      acl.addAll(NewCopies.ownAcl(principal("user")));
     } else {
       for (String entry : entries.split(";")) {
         String[] words = entry.trim().split(" ");
