@@ -74,9 +74,9 @@ final class CopyCache {
     boolean done = false;
     String hash = sha256.substring(0, HASH_DIGITS);
     Path version = place.folder.resolve(versionFolder);
-    boolean madeVersion = !Files.exists(version, NO_LINKS);
+    boolean madeVersion = false;
     try {
-      holdVersion(place, version);
+      madeVersion = holdVersion(place, version);
       File copy = find(place, version, hash, file, content);
       if (copy == null) copy = NewCopies.place(place, version, hash, file, content);
       done = true;
@@ -98,20 +98,23 @@ final class CopyCache {
    * sweep that holds it alone. On Windows the open file is the hold: a sweep must open it alone,
    * which no one can while a JVM has it open, and no one can remove it meanwhile. Elsewhere the hold
    * is a shared lock on it, which a sweep must take alone.
+   *
+   * @return whether this start made the folder
    */
-  private static synchronized void holdVersion(CachePlace place, Path version) throws IOException {
+  private static synchronized boolean holdVersion(CachePlace place, Path version) throws IOException {
     Closeable was = HELD.get(version);
     if (was != null) {
-      if (Files.isDirectory(version, NO_LINKS)) return;
+      if (Files.isDirectory(version, NO_LINKS)) return false;
       // Deleted since it was held: the lock is of no file now, and the folder is made and held anew.
       HELD.remove(version);
       if (!BORROWED.contains(was)) close(was);
     }
     Path lock = version.resolve(LOCK);
+    boolean made = false;
     for (int attempt = 1; ; attempt++) {
       FileInputStream file;
       try {
-        place.own(version);
+        made |= place.own(version);
         file = openLock(lock.toFile());
       } catch (FileNotFoundException | NoSuchFileException e) {
         // A newer version's sweep removed the folder between its making and its lock: make it again.
@@ -124,7 +127,7 @@ final class CopyCache {
         if (kept) {
           HELD.put(version, file);
           held = place;
-          return;
+          return made;
         }
         if (attempt == 3) throw new IOException(lock + " was removed while this start waited for it");
       } finally {
@@ -167,34 +170,26 @@ final class CopyCache {
    * fewer classes for a start. On Windows a file that is there but does not open is one that a sweep
    * holds alone, which this waits for.
    */
-  private static FileInputStream openLock(final File lock) throws IOException {
-    try {
-      return open(lock);
-    } catch (FileNotFoundException e) {
-      if (!CachePlace.windows() || !lock.exists()) throw e;
-    }
-    FileInputStream file = waitFor(waitMillis(), new Attempt<FileInputStream>() {
-      @Override
-      public FileInputStream attempt() throws IOException {
-        try {
-          return open(lock);
-        } catch (FileNotFoundException e) {
-          if (!lock.exists()) throw e;
-          return null;
-        }
-      }
-    });
+  private static FileInputStream openLock(File lock) throws IOException {
+    FileInputStream file = open(lock);
+    if (file == null) file = (FileInputStream) waitFor(waitMillis(), null, false, lock);
     if (file == null) throw held(lock.toPath());
     return file;
   }
 
+  /** The lock file open, made where missing; null, on Windows, while a sweep holds it alone. */
   private static FileInputStream open(File lock) throws IOException {
     try {
-      return new FileInputStream(lock);
+      try {
+        return new FileInputStream(lock);
+      } catch (FileNotFoundException e) {
+        // Made where missing, which writes nothing into a lock file that another start made meanwhile.
+        new FileOutputStream(lock, true).close();
+        return new FileInputStream(lock);
+      }
     } catch (FileNotFoundException e) {
-      // Made where missing, which writes nothing into a lock file that another start made meanwhile.
-      new FileOutputStream(lock, true).close();
-      return new FileInputStream(lock);
+      if (CachePlace.windows() && lock.exists()) return null;
+      throw e;
     }
   }
 
@@ -264,22 +259,17 @@ final class CopyCache {
     }
   }
 
-  /** A step that a wait tries again. */
-  interface Attempt<T> {
-    /** What the wait is for, or null to try again after a pause. */
-    T attempt() throws IOException;
-  }
-
   /**
-   * Tries again, with growing pauses, until the attempt gives something, or null once {@code millis}
-   * have passed. An interrupt neither ends the wait nor is lost: the caller gets it back.
+   * Tries again, with growing pauses, until it has the channel's lock, or else the lock file open
+   * that a sweep let go of; null once {@code millis} have passed. An interrupt neither ends the wait
+   * nor is lost: the caller gets it back.
    */
-  static <T> T waitFor(long millis, Attempt<T> attempt) throws IOException {
+  private static Object waitFor(long millis, FileChannel channel, boolean shared, File lock) throws IOException {
     long end = System.nanoTime() + millis * 1000000L;
     boolean interrupted = false;
     try {
       for (long pause = 5; ; pause = Math.min(pause * 2, 100)) {
-        T result = attempt.attempt();
+        Object result = channel != null ? tryLock(channel, shared) : open(lock);
         if (result != null) return result;
         long left = (end - System.nanoTime()) / 1000000L;
         if (left <= 0) return null;
@@ -295,13 +285,8 @@ final class CopyCache {
    * A shared lock that another class loader of this JVM holds throws {@link
    * OverlappingFileLockException}: that hold serves the caller too.
    */
-  static FileLock lock(final FileChannel channel, final boolean shared, long millis) throws IOException {
-    return waitFor(millis, new Attempt<FileLock>() {
-      @Override
-      public FileLock attempt() throws IOException {
-        return tryLock(channel, shared);
-      }
-    });
+  static FileLock lock(FileChannel channel, boolean shared, long millis) throws IOException {
+    return (FileLock) waitFor(millis, channel, shared, null);
   }
 
   static FileLock tryLock(FileChannel channel, boolean shared) throws IOException {
