@@ -59,6 +59,8 @@ final class CopyCache {
   // The cache of the last hold, which the sweep judges the folders by.
   private static CachePlace held;
   private static boolean swept;
+  // Whether this start placed a copy or marked one used: the first such start of a day sweeps.
+  private static volatile boolean due;
 
   private CopyCache() {}
 
@@ -78,7 +80,10 @@ final class CopyCache {
     try {
       madeVersion = holdVersion(place, version);
       File copy = find(place, version, hash, file, content);
-      if (copy == null) copy = NewCopies.place(place, version, hash, file, content);
+      if (copy == null) {
+        copy = NewCopies.place(place, version, hash, file, content);
+        due = true;
+      }
       done = true;
       return copy;
     } catch (IOException e) {
@@ -206,11 +211,15 @@ final class CopyCache {
     if (made) StaleCopies.clear(version);
   }
 
-  /** After {@code copy}, at {@code <cache>/<version>/<folder>/<file>}, has loaded: the first sweeps other versions. */
+  /**
+   * After {@code copy}, at {@code <cache>/<version>/<folder>/<file>}, has loaded: the first of a
+   * start that placed or marked a copy sweeps other versions, so that a start that only reuses does
+   * nothing for the sweep, and an old version still goes within a day of its last 30.
+   */
   static synchronized void afterLoading(File copy) {
     File versionFolder = copy.getParentFile().getParentFile();
     LOADED.add(versionFolder.toPath());
-    if (swept || held == null) return;
+    if (swept || held == null || !due) return;
     swept = true;
     String[] versions = versionFolder.getParentFile().list();
     if (versions != null && versions.length > 1) StaleCopies.sweep(held, versionFolder.getName());
@@ -237,7 +246,7 @@ final class CopyCache {
       if (matches(copy, copied, content)) {
         // A start marks the copies it uses, so that no sweep takes them for unused; once a day will do.
         long now = System.currentTimeMillis();
-        if (now - folder.toFile().lastModified() > MARK_EVERY_MS) folder.toFile().setLastModified(now);
+        if (now - folder.toFile().lastModified() > MARK_EVERY_MS && folder.toFile().setLastModified(now)) due = true;
         return copy.toFile();
       }
     }

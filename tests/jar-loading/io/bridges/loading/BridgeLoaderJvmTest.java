@@ -1092,6 +1092,28 @@ class BridgeLoaderJvmTest {
   }
 
   /**
+   * A start that only reuses copies marked used that day leaves an old unused version alone; the
+   * first start of a later day, which marks its copies again, removes it.
+   */
+  @Test
+  void sweepsOnTheFirstStartOfADay() throws Exception {
+    Path cache = temp.resolve("cache");
+    Path[] copies = copiesIn(cache);
+    run("-Dbridges.cache.dir=" + cache).assertLoaded(copies);
+    Path old = Files.createDirectories(cache.resolve("0.9.0").resolve("0123456789abcdef"));
+    Files.write(old.resolve("libKorrin.so"), jarCopy("libKorrin.so"));
+    Files.writeString(old.resolve(".lock"), "");
+    Files.writeString(old.getParent().resolve(".bridges-copies"), "# the loader's\nlibKorrin.so\n");
+    Files.writeString(old.getParent().resolve(".lock"), "");
+    age(old.getParent(), 31);
+    run("-Dbridges.cache.dir=" + cache).assertLoaded(copies);
+    assertTrue(Files.exists(old.resolve("libKorrin.so")), "a start that only reused swept");
+    for (Path copy : copies) Files.setLastModifiedTime(copy.getParent(), FileTime.from(Instant.now().minus(2, ChronoUnit.DAYS)));
+    run("-Dbridges.cache.dir=" + cache).assertLoaded(copies);
+    assertFalse(Files.exists(old.getParent()), "the first start of the day left the old version");
+  }
+
+  /**
    * An old version folder that holds only its lock, as a sweep leaves it when another JVM still had
    * the lock file open: the next start removes it, unless a start of that version holds the lock.
    */
