@@ -16,7 +16,6 @@ import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.HashMap;
 import java.util.HashSet;
 import java.util.List;
@@ -243,11 +242,13 @@ final class CopyCache {
       BasicFileAttributes copied = attributes(copy);
       if (copied == null) return null;
       // Other bytes, a link or a folder under the copy's name stay as they are: the next folder serves.
-      if (matches(copy, copied, content)) {
+      File good = copy.toFile();
+      if (matches(good, copied, content)) {
         // A start marks the copies it uses, so that no sweep takes them for unused; once a day will do.
+        File marked = folder.toFile();
         long now = System.currentTimeMillis();
-        if (now - folder.toFile().lastModified() > MARK_EVERY_MS && folder.toFile().setLastModified(now)) due = true;
-        return copy.toFile();
+        if (now - marked.lastModified() > MARK_EVERY_MS && marked.setLastModified(now)) due = true;
+        return good;
       }
     }
     return null;
@@ -332,26 +333,43 @@ final class CopyCache {
 
   static boolean matches(Path file, byte[] content) {
     try {
-      return matches(file, Files.readAttributes(file, BasicFileAttributes.class, NO_LINKS), content);
+      return matches(file.toFile(), Files.readAttributes(file, BasicFileAttributes.class, NO_LINKS), content);
     } catch (IOException e) {
       return false;
     }
   }
 
   /** Whether a file of these attributes, its own and not a link's target's, holds exactly the content. */
-  private static boolean matches(Path file, BasicFileAttributes attributes, byte[] content) {
+  private static boolean matches(File file, BasicFileAttributes attributes, byte[] content) {
     try {
       if (!attributes.isRegularFile() || attributes.size() != content.length) return false;
       // A plain stream once the entry is known to be a file: a start reads its copies with fewer classes.
-      InputStream in = new FileInputStream(file.toFile());
+      InputStream in = new FileInputStream(file);
       try {
-        return Arrays.equals(NativeJar.readAll(in, content.length), content);
+        return same(NativeJar.readAll(in, content.length), content);
       } finally {
         in.close();
       }
     } catch (IOException e) {
       return false;
     }
+  }
+
+  /**
+   * Whether two arrays hold the same bytes, eight a turn: Java 8 interprets a start, and the turns of
+   * a loop of one byte each get it compiled on the way, which costs a start more than the comparison.
+   */
+  static boolean same(byte[] a, byte[] b) {
+    if (a.length != b.length) return false;
+    int i = 0;
+    for (int end = a.length - 7; i < end; i += 8) {
+      if (((a[i] ^ b[i]) | (a[i + 1] ^ b[i + 1]) | (a[i + 2] ^ b[i + 2]) | (a[i + 3] ^ b[i + 3]) | (a[i + 4] ^ b[i + 4])
+          | (a[i + 5] ^ b[i + 5]) | (a[i + 6] ^ b[i + 6]) | (a[i + 7] ^ b[i + 7])) != 0) {
+        return false;
+      }
+    }
+    for (; i < a.length; i++) if (a[i] != b[i]) return false;
+    return true;
   }
 
   static void close(Closeable closeable) {

@@ -1665,6 +1665,22 @@ class BridgeLoaderJvmTest {
     assertTrue(run.out().contains("interrupted true\n"), run.out());
   }
 
+  /** The comparison of a copy with the jar's bytes: one byte changed anywhere, or one more or fewer, differs. */
+  @ParameterizedTest(name = "{0} bytes")
+  @ValueSource(ints = {0, 1, 7, 8, 9, 23})
+  void comparesEveryByte(int length) {
+    byte[] content = new byte[length];
+    for (int i = 0; i < length; i++) content[i] = (byte) (i * 37);
+    assertTrue(CopyCache.same(content, content.clone()));
+    for (int i = 0; i < length; i++) {
+      byte[] changed = content.clone();
+      changed[i] ^= (byte) 0x80;
+      assertFalse(CopyCache.same(content, changed), "byte " + i + " changed");
+    }
+    assertFalse(CopyCache.same(content, Arrays.copyOf(content, length + 1)), "one more");
+    if (length > 0) assertFalse(CopyCache.same(content, Arrays.copyOf(content, length - 1)), "one fewer");
+  }
+
   /**
    * An interrupt that comes while a start waits for a lock neither ends the wait nor is lost. The
    * waiting thread is interrupted once it sleeps between its tries, and the lock is let go after that.
