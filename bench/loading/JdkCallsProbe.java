@@ -2,9 +2,6 @@ import java.io.ByteArrayOutputStream;
 import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
-import java.io.RandomAccessFile;
-import java.nio.channels.FileChannel;
-import java.nio.channels.FileLock;
 import java.nio.file.DirectoryStream;
 import java.nio.file.FileSystems;
 import java.nio.file.Files;
@@ -19,7 +16,7 @@ import java.util.zip.ZipFile;
 
 /**
  * The JDK calls that a start which reuses its copies makes on Windows, and nothing of the loader's:
- * the jar's list and bytes, the cache's path judged up to the root, the version's shared lock, each
+ * the jar's list and bytes, the cache's path judged up to the root, the version's lock file held, each
  * copy's folder judged and its bytes compared, and both DLLs loaded. Prints the microseconds, as
  * StartupProbe does. Arguments: the cache folder, as a start left it, and the bridges jar.
  */
@@ -45,8 +42,8 @@ public final class JdkCallsProbe {
       version = versions.iterator().next();
     }
     judge(version);
-    FileChannel channel = new RandomAccessFile(version.resolve(".lock").toFile(), "r").getChannel();
-    FileLock lock = channel.tryLock(0, Long.MAX_VALUE, true);
+    // On Windows a JVM holds its version by the lock file open.
+    FileInputStream lock = new FileInputStream(version.resolve(".lock").toFile());
     for (String library : new String[] {"Pallomet.dll", "Korrin.dll"}) {
       byte[] content = readAll(jar.getInputStream(jar.getEntry("META-INF/native/win32-x86/" + library)));
       try (DirectoryStream<Path> folders = Files.newDirectoryStream(version)) {
@@ -62,7 +59,8 @@ public final class JdkCallsProbe {
         }
       }
     }
-    System.out.println("loaded " + (System.nanoTime() - start) / 1000 + (lock == null ? " unlocked " : " ") + seen);
+    System.out.println("loaded " + (System.nanoTime() - start) / 1000 + " " + seen);
+    lock.close();
   }
 
   /** What the loader reads of a folder to trust it: its attributes, owner and access list. */
