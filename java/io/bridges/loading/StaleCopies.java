@@ -1,9 +1,7 @@
 package io.bridges.loading;
 
 import java.io.IOException;
-import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
-import java.nio.channels.FileLock;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
@@ -54,18 +52,14 @@ final class StaleCopies {
     FileChannel channel = null;
     try {
       channel = versionLock(version);
-      FileLock lock = channel == null ? null : CopyCache.tryLock(channel, false);
-      if (lock == null) return;
-      try {
-        for (String name : names(version)) {
-          if (name.equals(LOCK) || name.equals(MARKER)) continue;
-          Path copies = version.resolve(name);
-          if (!plainFolder(copies) || !names(copies).isEmpty()) return;
-        }
-        deleteFile(version.resolve(MARKER));
-      } finally {
-        lock.release();
+      if (channel == null || CopyCache.tryLock(channel, false) == null) return;
+      for (String name : names(version)) {
+        if (name.equals(LOCK) || name.equals(MARKER)) continue;
+        Path copies = version.resolve(name);
+        if (!plainFolder(copies) || !names(copies).isEmpty()) return;
       }
+      deleteFile(version.resolve(MARKER));
+      // Closing lets go of the lock.
       CopyCache.close(channel);
       channel = null;
       deleteFile(version.resolve(LOCK));
@@ -105,14 +99,10 @@ final class StaleCopies {
 
   private static void sweepVersion(CachePlace place, Path version, long before) throws IOException {
     FileChannel channel = versionLock(version);
-    FileLock lock = null;
     boolean empty = true;
     try {
-      if (channel != null) {
-        lock = CopyCache.tryLock(channel, false);
-        // A JVM of that version starts or runs.
-        if (lock == null) return;
-      }
+      // A JVM of that version starts or runs.
+      if (channel != null && CopyCache.tryLock(channel, false) == null) return;
       List<String> entries = names(version);
       boolean marked = entries.contains(MARKER);
       // A sweep whose last step met the lock file still open in another JVM leaves it alone: the lock
@@ -148,7 +138,6 @@ final class StaleCopies {
       }
       if (marked && empty) deleteFile(version.resolve(MARKER));
     } finally {
-      if (lock != null) lock.release();
       CopyCache.close(channel);
     }
     if (!empty) return;
@@ -170,20 +159,13 @@ final class StaleCopies {
 
   /** The files that the marker names. */
   private static Set<String> listed(Path marker) throws IOException {
-    FileChannel channel = channel(marker);
-    if (channel == null) throw new IOException(marker + " is not a file");
+    BasicFileAttributes attributes = attributes(marker);
+    if (attributes == null || !attributes.isRegularFile() || attributes.size() > MARKER_LIMIT) {
+      throw new IOException(marker + " is not the loader's list of its files");
+    }
     Set<String> files = new HashSet<String>();
-    try {
-      ByteBuffer buffer = ByteBuffer.allocate((int) Math.min(MARKER_LIMIT, channel.size()));
-      while (buffer.hasRemaining() && channel.read(buffer) >= 0) {
-        // Until full or at the end.
-      }
-      String text = new String(buffer.array(), 0, buffer.position(), StandardCharsets.UTF_8);
-      for (String line : text.split("\n")) {
-        if (line.matches("[A-Za-z0-9][A-Za-z0-9._-]*") && !line.equals(LOCK)) files.add(line);
-      }
-    } finally {
-      channel.close();
+    for (String line : new String(Files.readAllBytes(marker), StandardCharsets.UTF_8).split("\n")) {
+      if (line.matches("[A-Za-z0-9][A-Za-z0-9._-]*") && !line.equals(LOCK)) files.add(line);
     }
     return files;
   }
@@ -197,15 +179,10 @@ final class StaleCopies {
   private static boolean removeCopies(Path copies, Set<String> files) throws IOException {
     FileChannel channel = channel(copies.resolve(LOCK));
     try {
-      FileLock lock = channel == null ? null : CopyCache.tryLock(channel, false);
-      if (channel != null && lock == null) return false;
-      try {
-        List<String> names = names(copies);
-        for (String file : names) if (!file.equals(LOCK) && ours(file, files) && inUse(copies.resolve(file))) return false;
-        for (String file : names) if (!file.equals(LOCK) && ours(file, files)) deleteFile(copies.resolve(file));
-      } finally {
-        if (lock != null) lock.release();
-      }
+      if (channel != null && CopyCache.tryLock(channel, false) == null) return false;
+      List<String> names = names(copies);
+      for (String file : names) if (!file.equals(LOCK) && ours(file, files) && inUse(copies.resolve(file))) return false;
+      for (String file : names) if (!file.equals(LOCK) && ours(file, files)) deleteFile(copies.resolve(file));
       if (channel != null) {
         channel.close();
         channel = null;
@@ -223,10 +200,7 @@ final class StaleCopies {
     try {
       channel = channel(file);
       if (channel == null) return false;
-      FileLock lock = CopyCache.tryLock(channel, false);
-      if (lock == null) return true;
-      lock.release();
-      return false;
+      return CopyCache.tryLock(channel, false) == null;
     } catch (IOException e) {
       return true;
     } finally {

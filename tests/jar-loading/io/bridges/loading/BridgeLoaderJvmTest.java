@@ -1033,6 +1033,7 @@ class BridgeLoaderJvmTest {
     "older, first release, a file of the user's | 0.9.0  | kept",
     "older, first release, with a version lock | 0.9.0  | kept",
     "older, marked, a part left over           | 0.9.0   | removed",
+    "older, marked, a marker past 64 KiB       | 0.9.0   | kept",
     "same version, another build, unused       | VERSION | kept",
     "newer, marked, unused for 31 days         | 99.0.0  | kept",
     "no version, marked, unused for 31 days    | 0.9.0-x | kept",
@@ -1068,6 +1069,7 @@ class BridgeLoaderJvmTest {
     Files.writeString(kept, "");
     if (setUp.endsWith("holding a link")) Files.createSymbolicLink(made.resolve("libPallomet.so"), kept);
     if (setUp.endsWith("a file of the user's")) Files.writeString(made.getParent().resolve("notes.txt"), "mine");
+    if (setUp.endsWith("past 64 KiB")) Files.writeString(made.getParent().resolve(".bridges-copies"), "x\n".repeat(40_000), StandardOpenOption.APPEND);
     // Unmarked with a version lock: no release left that, so it is not the loader's.
     if (setUp.endsWith("with a version lock")) Files.writeString(made.getParent().resolve(".lock"), "");
     Path part = made.resolve("libKorrin.so.part");
