@@ -6,7 +6,6 @@ import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
 import java.nio.channels.FileChannel;
-import java.nio.channels.FileLock;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.FileAlreadyExistsException;
@@ -134,8 +133,8 @@ final class NewCopies {
       long millis = CopyCache.waitMillis();
       long end = System.nanoTime() + millis * 1000000L;
       Object seen = progress(part);
-      FileLock held;
-      for (long pause = 5; (held = CopyCache.tryLock(channel, false)) == null; pause = Math.min(pause * 2, 100)) {
+      // Held until the channel closes.
+      for (long pause = 5; CopyCache.tryLock(channel, false) == null; pause = Math.min(pause * 2, 100)) {
         // A copy is placed whole: the holder's serves without the lock.
         if (CopyCache.attributes(copy) != null) return CopyCache.good(copy, content);
         Object now = progress(part);
@@ -147,29 +146,22 @@ final class NewCopies {
         if (left <= 0) return null;
         interrupted |= CopyCache.sleep(Math.min(pause, left));
       }
+      // Another JVM may have placed it while this one waited.
+      if (CopyCache.attributes(copy) != null) return CopyCache.good(copy, content);
       try {
-        // Another JVM may have placed it while this one waited.
-        if (CopyCache.attributes(copy) != null) return CopyCache.good(copy, content);
-        try {
-          OutputStream out = Files.newOutputStream(part, StandardOpenOption.CREATE, StandardOpenOption.TRUNCATE_EXISTING,
-              StandardOpenOption.WRITE, NO_LINKS);
-          try {
-            out.write(content);
-          } finally {
-            out.close();
-          }
-          if (!CopyCache.matches(part, content)) throw new IOException(part + " reads back other than written");
-          move(byMove(), part, copy, content);
-          return copy.toFile();
-        } finally {
-          try {
-            Files.deleteIfExists(part);
-          } catch (IOException e) {
-            // Left for the next JVM that places a copy here, which writes over it.
-          }
+        try (OutputStream out = Files.newOutputStream(part, StandardOpenOption.CREATE,
+            StandardOpenOption.TRUNCATE_EXISTING, StandardOpenOption.WRITE, NO_LINKS)) {
+          out.write(content);
         }
+        if (!CopyCache.matches(part, content)) throw new IOException(part + " reads back other than written");
+        move(byMove(), part, copy, content);
+        return copy.toFile();
       } finally {
-        held.release();
+        try {
+          Files.deleteIfExists(part);
+        } catch (IOException e) {
+          // Left for the next JVM that places a copy here, which writes over it.
+        }
       }
     } finally {
       channel.close();
@@ -225,23 +217,17 @@ final class NewCopies {
           + " placed; remove it");
     }
     // A plain stream, which an interrupt does not close.
-    InputStream in = new FileInputStream(marker.toFile());
     String text;
-    try {
+    try (InputStream in = new FileInputStream(marker.toFile())) {
       text = new String(NativeJar.readAll(in, 0), StandardCharsets.UTF_8);
-    } finally {
-      in.close();
     }
     if (!Arrays.asList(text.split("\n")).contains(file)) write(marker, file + "\n", StandardOpenOption.APPEND);
   }
 
   private static void write(Path marker, String text, StandardOpenOption how) throws IOException {
     // One short write that appends: JVMs that name files at once do not mix their lines.
-    OutputStream out = Files.newOutputStream(marker, how, StandardOpenOption.WRITE, NO_LINKS);
-    try {
+    try (OutputStream out = Files.newOutputStream(marker, how, StandardOpenOption.WRITE, NO_LINKS)) {
       out.write(text.getBytes(StandardCharsets.UTF_8));
-    } finally {
-      out.close();
     }
   }
 
