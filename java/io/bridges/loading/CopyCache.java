@@ -5,8 +5,8 @@ import java.io.File;
 import java.io.FileInputStream;
 import java.io.FileNotFoundException;
 import java.io.IOException;
-import java.io.InputStream;
 import java.io.FileOutputStream;
+import java.io.InputStream;
 import java.nio.channels.FileChannel;
 import java.nio.channels.FileLock;
 import java.nio.channels.OverlappingFileLockException;
@@ -34,10 +34,10 @@ import java.util.Set;
  * start: so a JVM that finds the jar's bytes in a copy loads those bytes, whatever other starts do,
  * and may load it without the lock.
  *
- * <p>Every JVM of a version holds a shared lock on its version folder's {@code .lock} from before it
- * looks for its copy until it ends, so a sweep, which must take that lock alone, never removes a
- * version that a JVM starts or runs. This class is what a start that reuses its copies loads;
- * placing a copy and sweeping are {@link NewCopies}' and {@link StaleCopies}' work.
+ * <p>Every JVM of a version holds its version folder's {@code .lock} from before it looks for its copy
+ * until it ends, so a sweep, which must have that file alone, never removes a version that a JVM
+ * starts or runs. This class is what a start that reuses its copies loads; placing a copy and
+ * sweeping are {@link NewCopies}' and {@link StaleCopies}' work.
  */
 final class CopyCache {
   static final String LOCK = ".lock";
