@@ -245,7 +245,7 @@ final class CopyCache {
       File good = copy.toFile();
       if (matches(good, copied, content)) {
         // A start marks the copies it uses, so that no sweep takes them for unused; once a day will do.
-        File marked = folder.toFile();
+        File marked = good.getParentFile();
         long now = System.currentTimeMillis();
         if (now - marked.lastModified() > MARK_EVERY_MS && marked.setLastModified(now)) due = true;
         return good;
