@@ -3,18 +3,17 @@ package io.bridges.loading;
 import java.io.File;
 import java.io.IOException;
 import java.io.PrintStream;
-import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.security.AccessControlException;
 import java.security.AccessController;
 import java.security.PrivilegedAction;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.HashSet;
 import java.util.List;
 import java.util.Locale;
 import java.util.Set;
-import java.util.regex.Pattern;
 
 /**
  * The search for a bridge's native library, in the order and with the errors that {@link
@@ -41,19 +40,15 @@ final class BridgeLoader {
    *     tried, with the cause of each
    */
   static File load(String library, String pathProperty) {
-    return load(library, pathProperty, null, true);
+    return load(library, pathProperty, null);
   }
 
   /**
-   * Loads a library of the test kit's jar, as {@link TestBuilds#load} asks.
+   * Loads a library of the test kit's jar, as {@link TestBuilds#load} asks, or with no test kit a bridge's.
    *
-   * @param testKit a class of the test kit's jar
+   * @param testKit a class of the test kit's jar; null for a bridge's library
    */
   static File load(String library, String pathProperty, Class<?> testKit) {
-    return load(library, pathProperty, testKit, false);
-  }
-
-  private static File load(final String library, final String pathProperty, final Class<?> testKit, final boolean bridge) {
     // The file work runs with the flag clear, since an interrupt closes the channel that it meets;
     // the flag is the caller's again when the load returns.
     boolean interrupted = Thread.interrupted();
@@ -61,12 +56,7 @@ final class BridgeLoader {
       for (int attempt = 1; ; attempt++) {
         try {
           // Under a security manager the jar's own permissions decide, not the application's.
-          return AccessController.doPrivileged(new PrivilegedAction<File>() {
-            @Override
-            public File run() {
-              return search(library, pathProperty, testKit, bridge);
-            }
-          });
+          return AccessController.doPrivileged(new Search(library, pathProperty, testKit));
         } catch (UnsatisfiedLinkError e) {
           // Interrupted on the way: the step that the interrupt closed is done again, a few times at most.
           if (!Thread.interrupted()) throw e;
@@ -74,89 +64,95 @@ final class BridgeLoader {
           if (attempt == INTERRUPTED_TRIES) throw e;
         }
       }
-    } catch (AccessControlException e) {
-      throw new UnsatisfiedLinkError("Cannot load the native library " + library
-          + ": the security manager denies the bridges jar " + e.getPermission()
-          + "; grant it in the policy for the jar's code base.");
     } catch (RuntimeException e) {
-      // A class's static initializer must end in the documented error, never in another.
-      throw new UnsatisfiedLinkError("Cannot load the native library " + library + ": " + CachePlace.describe(e));
+      // A class's static initializer must end in the documented error, never in another. A denial is
+      // told apart by instanceof: a catch clause of its own would load its class on every start.
+      String why = e instanceof AccessControlException ? "the security manager denies the bridges jar "
+          + ((AccessControlException) e).getPermission() + "; grant it in the policy for the jar's code base."
+          : CachePlace.describe(e);
+      throw new UnsatisfiedLinkError("Cannot load the native library " + library + ": " + why);
     } finally {
       if (interrupted) Thread.currentThread().interrupt();
     }
   }
 
-  /**
-   * @param testKit a class of the test kit's jar, whose builds load; null for the bridges jar's own
-   * @param bridge whether the library is a bridge's, which takes the test builds only where the
-   *     test kit has asked for them
-   */
-  private static File search(String library, String pathProperty, Class<?> testKit, boolean bridge) {
-    String osName = System.getProperty("os.name", "");
-    String osArch = System.getProperty("os.arch", "");
-    if (bridge) testKit = TestBuilds.chosenTestKit();
-    String platform = platform(osName, osArch);
-    String file = platform == null ? System.mapLibraryName(library) : fileName(platform, library);
-    Attempts tried = new Attempts(library, Boolean.parseBoolean(System.getProperty(DEBUG_PROPERTY)) ? System.err : null);
-    String named = pathProperty == null ? null : System.getProperty(pathProperty);
-    String extract = System.getProperty(EXTRACT_PROPERTY);
-    File loaded;
-    if (named != null) {
-      loaded = loadNamed(named, pathProperty, file, platform, tried);
-    } else if (extract != null && !extract.equals("true")) {
-      // The one way to java.library.path: the user turned extraction off, as an installer's setup does.
-      tried.add((testKit == null ? "the jar's copy" : "the test kit's copy") + ": not extracted, since "
-          + EXTRACT_PROPERTY + "=" + extract);
-      loaded = loadFromLibraryPath(file, platform, tried);
-    } else {
-      loaded = loadJarCopy(platform, file, testKit, tried);
-    }
-    if (loaded != null) {
-      // Only a copy from the test kit's own jar is its build; a file that a property names is not.
-      if (bridge) TestBuilds.loaded(library, testKit != null && tried.fromJar);
-      tried.loaded(loaded);
-      return loaded;
-    }
-    boolean served = WINDOWS_X86.equals(platform) || tried.served;
-    // The test kit's own library needs no Windows JVM, and neither do the bridges where its builds serve.
-    String note = !bridge ? null : testKit == null ? platformNote(osName, osArch, System.getProperty("java.home"))
-        : served ? null : "The test kit's builds of the bridges were chosen in this JVM, and none of them serves it: os.name="
-            + osName + ", os.arch=" + osArch + ".";
-    StringBuilder text = new StringBuilder();
-    // Where no build of the library can load, that is the news; the places tried are detail.
-    if (note != null && !served) text.append(note).append('\n');
-    text.append("Cannot load the native library ").append(library).append(" (").append(file).append("). Tried:");
-    tried.appendTo(text);
-    if (named != null) {
-      text.append("\nNothing else is tried while ").append(pathProperty).append(" is set.");
-    } else if (pathProperty != null && WINDOWS_X86.equals(platform)) {
-      text.append("\nWhere an installer placed the DLLs, set ").append(pathProperty)
-          .append(" to the library's file or its folder, or set ").append(EXTRACT_PROPERTY)
-          .append("=false to search the absolute folders of java.library.path.");
-    }
-    if (note != null && served) text.append('\n').append(note);
-    String kitNote = bridge && testKit == null ? TestBuilds.notChosen() : null;
-    if (kitNote != null) text.append('\n').append(kitNote);
-    UnsatisfiedLinkError error = new UnsatisfiedLinkError(text.toString());
-    for (Throwable cause : tried.exceptions) error.addSuppressed(cause);
-    throw error;
-  }
-
-  /** The places tried, each with why it failed; printed as they come when debugging is on. */
-  private static final class Attempts {
+  /** One search for a library: the places tried, each with why it failed; printed as they come when debugging is on. */
+  private static final class Search implements PrivilegedAction<File> {
     private final String library;
-    private final PrintStream debug;
+    private final String pathProperty;
+    // A bridge's library takes the test builds only where the test kit has asked for them.
+    private final boolean bridge;
+    // A class of the test kit's jar, whose builds load; null for the bridges jar's own.
+    private Class<?> testKit;
+    private PrintStream debug;
     private final List<String> causes = new ArrayList<String>();
     // What each place threw, kept for the one error.
     final List<Throwable> exceptions = new ArrayList<Throwable>();
     /** Whether the jar lists this library for this JVM's platform. */
-    boolean served;
+    boolean listed;
     /** Whether the file loaded is a copy from the jar. */
     boolean fromJar;
 
-    Attempts(String library, PrintStream debug) {
+    Search(String library, String pathProperty, Class<?> testKit) {
       this.library = library;
-      this.debug = debug;
+      this.pathProperty = pathProperty;
+      this.testKit = testKit;
+      bridge = testKit == null;
+    }
+
+    @Override
+    public File run() {
+      String osName = System.getProperty("os.name", "");
+      String osArch = System.getProperty("os.arch", "");
+      if (bridge) testKit = TestBuilds.chosenTestKit();
+      String platform = platform(osName, osArch);
+      String file = platform == null ? System.mapLibraryName(library) : fileName(platform, library);
+      if (Boolean.parseBoolean(System.getProperty(DEBUG_PROPERTY))) debug = System.err;
+      String named = pathProperty == null ? null : System.getProperty(pathProperty);
+      String extract = System.getProperty(EXTRACT_PROPERTY);
+      File loaded;
+      if (named != null) {
+        loaded = loadNamed(named, pathProperty, file, platform, this);
+      } else if (extract != null && !extract.equals("true")) {
+        // The one way to java.library.path: the user turned extraction off, as an installer's setup does.
+        add((testKit == null ? "the jar's copy" : "the test kit's copy") + ": not extracted, since "
+            + EXTRACT_PROPERTY + "=" + extract);
+        loaded = loadFromLibraryPath(file, platform, this);
+      } else {
+        loaded = loadJarCopy(platform, file, testKit, this);
+      }
+      if (loaded != null) {
+        // Only a copy from the test kit's own jar is its build; a file that a property names is not.
+        if (bridge) TestBuilds.loaded(library, testKit != null && fromJar);
+        if (debug != null) {
+          String version = LibraryFile.version(loaded.toPath());
+          debug.println("bridges: " + library + " loaded from " + loaded + (version == null ? "" : ", version " + version));
+        }
+        return loaded;
+      }
+      boolean served = WINDOWS_X86.equals(platform) || listed;
+      // The test kit's own library needs no Windows JVM, and neither do the bridges where its builds serve.
+      String note = !bridge ? null : testKit == null ? platformNote(osName, osArch, System.getProperty("java.home"))
+          : served ? null : "The test kit's builds of the bridges were chosen in this JVM, and none of them serves it: os.name="
+              + osName + ", os.arch=" + osArch + ".";
+      StringBuilder text = new StringBuilder();
+      // Where no build of the library can load, that is the news; the places tried are detail.
+      if (note != null && !served) text.append(note).append('\n');
+      text.append("Cannot load the native library ").append(library).append(" (").append(file).append("). Tried:");
+      for (int i = 0; i < causes.size(); i++) text.append("\n  ").append(i + 1).append(". ").append(causes.get(i));
+      if (named != null) {
+        text.append("\nNothing else is tried while ").append(pathProperty).append(" is set.");
+      } else if (pathProperty != null && WINDOWS_X86.equals(platform)) {
+        text.append("\nWhere an installer placed the DLLs, set ").append(pathProperty)
+            .append(" to the library's file or its folder, or set ").append(EXTRACT_PROPERTY)
+            .append("=false to search the absolute folders of java.library.path.");
+      }
+      if (note != null && served) text.append('\n').append(note);
+      String kitNote = bridge && testKit == null ? TestBuilds.notChosen() : null;
+      if (kitNote != null) text.append('\n').append(kitNote);
+      UnsatisfiedLinkError error = new UnsatisfiedLinkError(text.toString());
+      for (Throwable cause : exceptions) error.addSuppressed(cause);
+      throw error;
     }
 
     void add(String place, Throwable exception) {
@@ -167,16 +163,6 @@ final class BridgeLoader {
     void add(String place) {
       causes.add(place);
       if (debug != null) debug.println("bridges: " + library + " not loaded from " + place);
-    }
-
-    void loaded(File file) {
-      if (debug == null) return;
-      String version = LibraryFile.version(file.toPath());
-      debug.println("bridges: " + library + " loaded from " + file + (version == null ? "" : ", version " + version));
-    }
-
-    void appendTo(StringBuilder text) {
-      for (int i = 0; i < causes.size(); i++) text.append("\n  ").append(i + 1).append(". ").append(causes.get(i));
     }
   }
 
@@ -190,7 +176,7 @@ final class BridgeLoader {
    */
   static String platform(String osName, String osArch) {
     String arch = osArch.toLowerCase(Locale.ROOT);
-    boolean x86 = arch.equals("x86") || arch.matches("i[3-6]86");
+    boolean x86 = Arrays.asList("x86", "i386", "i486", "i586", "i686").contains(arch);
     boolean x86x64 = arch.equals("amd64") || arch.equals("x86_64");
     // What ships is 32-bit; only the test kit carries builds for 64-bit Windows JVMs.
     if (osName.startsWith("Windows")) return x86 ? WINDOWS_X86 : x86x64 ? "win32-x86-64" : null;
@@ -207,11 +193,12 @@ final class BridgeLoader {
    * @return the sentence, or null when the JVM is a 32-bit Windows JVM
    */
   static String platformNote(String osName, String osArch, String javaHome) {
-    if (WINDOWS_X86.equals(platform(osName, osArch))) return null;
+    String platform = platform(osName, osArch);
+    if (WINDOWS_X86.equals(platform)) return null;
     String note = "The bridges need a 32-bit Windows JVM; this JVM is os.name=" + osName + ", os.arch=" + osArch
         + ", java.home=" + javaHome + ".";
     // The test kit carries builds for the other platforms that a jar can name.
-    return platform(osName, osArch) == null ? note
+    return platform == null ? note
         : note + " For tests, the test kit (io.bridges:bridges-testkit) serves this JVM.";
   }
 
@@ -220,7 +207,7 @@ final class BridgeLoader {
   }
 
   /** Loads the file, or the library's file in the folder, that a property names. */
-  private static File loadNamed(String named, String pathProperty, String file, String platform, Attempts tried) {
+  private static File loadNamed(String named, String pathProperty, String file, String platform, Search tried) {
     String place = "the file that " + pathProperty + " names, " + named;
     if (named.trim().isEmpty()) {
       // An empty path would be the working folder: never a place to load from unasked.
@@ -231,7 +218,8 @@ final class BridgeLoader {
     Path path;
     try {
       path = Paths.get(named).toAbsolutePath();
-    } catch (InvalidPathException e) {
+    } catch (IllegalArgumentException e) {
+      // An InvalidPathException, caught by its superclass: a start loads no class for a path it never meets.
       tried.add(place + ": " + CachePlace.describe(e), e);
       return null;
     }
@@ -247,48 +235,49 @@ final class BridgeLoader {
    * Extracts and loads the copy that the jar's natives.list names, after the libraries that it
    * lists to load first, unless extraction is off.
    */
-  private static File loadJarCopy(String platform, String file, Class<?> testKit, Attempts tried) {
+  private static File loadJarCopy(String platform, String file, Class<?> testKit, Search tried) {
     String copyOf = testKit == null ? "the jar's copy" : "the test kit's copy";
     if (platform == null) {
       tried.add(copyOf + ": no jar can carry one for this JVM's platform");
       return null;
     }
-    String resource = NativeJar.folder(platform) + file;
+    String place = copyOf + " " + NativeJar.folder(platform) + file;
+    Class<?> holder = testKit == null ? BridgeLoader.class : testKit;
     NativeJar jar;
     try {
-      jar = NativeJar.open(testKit == null ? BridgeLoader.class : testKit, platform);
+      jar = NativeJar.open(holder, platform);
     } catch (IOException | RuntimeException e) {
-      tried.add(copyOf + " " + resource + ": " + CachePlace.describe(e), e);
+      tried.add(place + ": " + CachePlace.describe(e), e);
       return null;
     }
     if (jar == null) {
-      tried.add(copyOf + ": " + (testKit == null ? "the bridges jar " : "the test kit's jar ") + NativeJar.originOf(
-          testKit == null ? BridgeLoader.class : testKit) + " carries none for " + platform);
+      tried.add(copyOf + ": " + (testKit == null ? "the bridges jar " : "the test kit's jar ") + NativeJar.originOf(holder)
+          + " carries none for " + platform);
       return null;
     }
     File copy;
     try {
       NativeJar.Library listed = jar.library(file);
       if (listed == null) {
-        tried.add(copyOf + " " + resource + ": there is none, since " + NativeJar.folder(platform) + NativeJar.LIST
-            + " of " + jar.origin() + " does not list " + file);
+        tried.add(place + ": there is none, since " + NativeJar.folder(platform) + NativeJar.LIST + " of " + jar.origin()
+            + " does not list " + file);
         return null;
       }
-      tried.served = true;
+      tried.listed = true;
       String version = TestBuilds.versionFolder(NativeJar.version(), testKit != null);
       String first = loadFirst(jar, listed, version, new HashSet<String>(), tried);
       if (first != null) {
-        tried.add(copyOf + " " + resource + ": " + first);
+        tried.add(place + ": " + first);
         return null;
       }
       copy = CopyCache.extract(jar.read(listed), version, listed.sha256, file);
     } catch (IOException | RuntimeException e) {
-      tried.add(copyOf + " " + resource + ": cannot extract it: " + CachePlace.describe(e), e);
+      tried.add(place + ": cannot extract it: " + CachePlace.describe(e), e);
       return null;
     } finally {
-      close(jar);
+      jar.close();
     }
-    File loaded = load(copy, copyOf + " " + resource + ", extracted to " + copy, platform, tried);
+    File loaded = load(copy, place + ", extracted to " + copy, platform, tried);
     if (loaded != null) {
       tried.fromJar = true;
       afterLoading(loaded);
@@ -298,7 +287,7 @@ final class BridgeLoader {
 
   /** Loads, in order, what the list says loads before a library; null, or why one did not. */
   private static String loadFirst(NativeJar jar, NativeJar.Library library, String version, Set<String> done,
-      Attempts tried) {
+      Search tried) {
     for (String name : library.first) {
       if (!done.add(name)) continue;
       NativeJar.Library first = jar.library(name);
@@ -330,24 +319,16 @@ final class BridgeLoader {
     }
   }
 
-  private static void close(NativeJar jar) {
-    try {
-      jar.close();
-    } catch (IOException e) {
-      // Read already; nothing of it is needed any more.
-    }
-  }
-
   /**
    * Loads the library's file from the first absolute folder of java.library.path that has one that
    * loads. A relative entry, such as the "." that Windows JVMs add, names whatever folder the
    * application was started in, so it is never searched.
    */
-  private static File loadFromLibraryPath(String file, String platform, Attempts tried) {
+  private static File loadFromLibraryPath(String file, String platform, Search tried) {
     String value = System.getProperty("java.library.path", "");
     boolean found = false;
     boolean skipped = false;
-    for (String folder : value.split(Pattern.quote(File.pathSeparator))) {
+    for (String folder : value.split(File.pathSeparator)) {
       if (folder.isEmpty()) continue;
       Path candidate;
       try {
@@ -355,7 +336,8 @@ final class BridgeLoader {
         skipped |= !path.isAbsolute();
         if (!path.isAbsolute()) continue;
         candidate = path.resolve(file);
-      } catch (InvalidPathException e) {
+      } catch (IllegalArgumentException e) {
+        // An InvalidPathException, as above.
         continue;
       }
       if (!candidate.toFile().isFile()) continue;
@@ -369,7 +351,7 @@ final class BridgeLoader {
   }
 
   /** Loads a file; returns it, or null after saying why it did not load. */
-  private static File load(File file, String place, String platform, Attempts tried) {
+  private static File load(File file, String place, String platform, Search tried) {
     try {
       System.load(file.getPath());
       return file;

@@ -1,13 +1,11 @@
 package io.bridges.loading;
 
 import java.io.ByteArrayOutputStream;
-import java.io.Closeable;
 import java.io.File;
 import java.io.FileNotFoundException;
 import java.io.IOException;
 import java.io.InputStream;
 import java.net.JarURLConnection;
-import java.net.URISyntaxException;
 import java.net.URL;
 import java.net.URLConnection;
 import java.nio.charset.StandardCharsets;
@@ -34,7 +32,7 @@ import java.util.zip.ZipFile;
  * class loader can read, the loader can read too. Every name in the list is checked before any is
  * used: a plain file name, an entry of the same folder, with what loads before it listed earlier.
  */
-final class NativeJar implements Closeable {
+final class NativeJar {
   static final String LIST = "natives.list";
   private static final String HEX = "0123456789abcdef";
   private static final String VERSION = "io/bridges/loading/version";
@@ -101,6 +99,8 @@ final class NativeJar implements Closeable {
           }
         }
       }
+      // The loader's own place holds the version too: read it now rather than open that place again.
+      if (holder == BridgeLoader.class) version(jar);
       kept = true;
       return jar;
     } finally {
@@ -152,7 +152,8 @@ final class NativeJar implements Closeable {
   private static File file(URL location) {
     try {
       return new File(location.toURI());
-    } catch (URISyntaxException | IllegalArgumentException e) {
+    } catch (Exception e) {
+      // No file of this file system: its class file's URL serves.
       return null;
     }
   }
@@ -168,24 +169,27 @@ final class NativeJar implements Closeable {
     }
   }
 
-  /** Whether two classes come from one and the same jar, folder or module. */
-  static boolean sameOrigin(Class<?> a, Class<?> b) {
-    String one = originOf(a);
-    return one != null && one.equals(originOf(b));
-  }
-
   /**
    * The bridges' version, which the build puts beside this class in its jar; {@code unversioned}
    * where the classes come from a place that has none. Read once, from where this class came from.
    */
-  static synchronized String version() {
+  static String version() {
+    return version(null);
+  }
+
+  /** The same, read from {@code own} where the place that this class came from is open already. */
+  private static synchronized String version(NativeJar own) {
     if (version != null) return version;
     String found = null;
-    try (NativeJar jar = of(NativeJar.class, "")) {
+    NativeJar jar = own;
+    try {
+      if (jar == null) jar = of(NativeJar.class, "");
       byte[] entry = jar.entry(VERSION);
       if (entry != null) found = new String(entry, StandardCharsets.UTF_8).trim();
     } catch (IOException | RuntimeException e) {
       // Named as a jar without a version is: its copies still go to a folder of their own.
+    } finally {
+      if (own == null && jar != null) jar.close();
     }
     version = found == null || !plain(found) ? "unversioned" : found;
     return version;
@@ -212,9 +216,12 @@ final class NativeJar implements Closeable {
     return content;
   }
 
-  @Override
-  public void close() throws IOException {
-    if (zip != null) zip.close();
+  void close() {
+    try {
+      if (zip != null) zip.close();
+    } catch (IOException e) {
+      // Read already; nothing of it is needed any more.
+    }
   }
 
   /** An entry's bytes, or null when there is none. */

@@ -26,8 +26,8 @@ import java.util.Set;
  * <p>The test kit's libraries are read from where its classes came from (its jar, a {@code jar:}
  * URL, a class folder or a module), never from elsewhere; {@code java.library.path} serves them
  * only with extraction turned off, as it serves the bridges. A bridge library that a per-library
- * path property names is never the test kit's build. Under a security manager the bridges jar also needs {@code FilePermission} to read the test
- * kit's jar.
+ * path property names is never the test kit's build. Under a security manager the bridges jar also
+ * needs {@code FilePermission} to read the test kit's jar.
  *
  * @hidden
  */
@@ -37,7 +37,7 @@ public final class TestBuilds {
   private static final String TEST_PLATFORM = "io.bridges.testkit.TestPlatform";
   static final String VERSION_SUFFIX = "-testkit";
 
-  private static boolean chosen;
+  private static volatile boolean chosen;
   // Each library that loaded, by its name in upper case: whether the test builds were chosen then.
   private static final Map<String, Boolean> LOADED = new HashMap<String, Boolean>();
   // Each bridge library that failed to load, by its name in upper case.
@@ -56,9 +56,7 @@ public final class TestBuilds {
   public static void choose(Class<?> anchor) {
     String wrong = privileged(new Check(anchor));
     if (wrong != null) throw new IllegalArgumentException(wrong);
-    synchronized (TestBuilds.class) {
-      chosen = true;
-    }
+    chosen = true;
   }
 
   /**
@@ -73,9 +71,7 @@ public final class TestBuilds {
     String platform = BridgeLoader.platform(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
     if (platform == null || platform.equals("win32-x86")) return false;
     if (namedByProperty() != null || privileged(new Check(anchor)) != null) return false;
-    synchronized (TestBuilds.class) {
-      chosen = true;
-    }
+    chosen = true;
     return true;
   }
 
@@ -175,12 +171,8 @@ public final class TestBuilds {
    * builds.
    */
   static Class<?> chosenTestKit() {
-    boolean on;
-    synchronized (TestBuilds.class) {
-      on = chosen;
-    }
     // Without either, nothing is looked up: a production start pays for no class path search.
-    if (!on && !Boolean.parseBoolean(System.getProperty(SWITCH))) return null;
+    if (!chosen && !Boolean.parseBoolean(System.getProperty(SWITCH))) return null;
     return testPlatform();
   }
 
@@ -223,10 +215,10 @@ public final class TestBuilds {
         return "the test kit (" + TEST_PLATFORM + ") is not visible to the class loader of the bridges;"
             + " put both jars on one class path";
       }
-      if (anchor != platform && !NativeJar.sameOrigin(anchor, platform)) {
-        return anchor.getName() + " is not a class of the test kit's jar " + NativeJar.originOf(platform);
-      }
-      return null;
+      if (anchor == platform) return null;
+      String jar = NativeJar.originOf(platform);
+      return jar != null && jar.equals(NativeJar.originOf(anchor)) ? null
+          : anchor.getName() + " is not a class of the test kit's jar " + jar;
     }
   }
 }
