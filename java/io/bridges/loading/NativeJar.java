@@ -12,7 +12,6 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.NoSuchFileException;
 import java.security.CodeSource;
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.Collections;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -36,9 +35,6 @@ final class NativeJar {
   static final String LIST = "natives.list";
   private static final String HEX = "0123456789abcdef";
   private static final String VERSION = "io/bridges/loading/version";
-  // The schemes whose handlers read what the class loader reads: jar files, jar: URLs (nested in
-  // another jar too), class folders and run-time images.
-  private static final List<String> SCHEMES = Arrays.asList("jar", "file", "jrt");
   private static String version;
 
   /** A library that the list names. */
@@ -122,7 +118,9 @@ final class NativeJar {
           + " read the natives beside it");
     }
     String scheme = classFile.getProtocol();
-    if (!SCHEMES.contains(scheme)) {
+    // The schemes whose handlers read what the class loader reads: jar files, jar: URLs (nested in
+    // another jar too), class folders and run-time images.
+    if (!scheme.equals("jar") && !scheme.equals("file") && !scheme.equals("jrt")) {
       throw new IOException(name + " came from " + classFile + ", and the loader reads natives only from jar:, file:"
           + " and jrt: URLs, not from " + scheme + ": URLs");
     }
@@ -143,7 +141,7 @@ final class NativeJar {
     try {
       CodeSource source = holder.getProtectionDomain().getCodeSource();
       return source == null ? null : source.getLocation();
-    } catch (SecurityException e) {
+    } catch (RuntimeException e) {
       // A security manager that grants the jar no look at its code source: its class file's URL serves.
       return null;
     }
