@@ -46,8 +46,8 @@ public final class TestBuilds {
   private TestBuilds() {}
 
   /**
-   * Chooses the test kit's builds for every bridge library not loaded yet. anchor: a class of the
-   * test kit jar; only the libraries that that jar's own natives.list names are ever loaded.
+   * Chooses the test kit's builds for every bridge library not loaded yet; only the libraries that
+   * the anchor's jar's own natives.list names are ever loaded.
    *
    * @param anchor a class of the test kit's jar, such as {@code TestPlatform.class}
    * @throws IllegalArgumentException when the anchor is not in the jar of the test kit that the
@@ -76,8 +76,8 @@ public final class TestBuilds {
   }
 
   /**
-   * Loads one library that the anchor jar's natives.list names (with what it lists to load first),
-   * e.g. the test kit's own JNI library; returns the file loaded; throws UnsatisfiedLinkError.
+   * Loads one library that the anchor jar's natives.list names, after what it lists to load first,
+   * such as the test kit's own JNI library.
    *
    * @param anchor a class of the test kit's jar, such as {@code TestPlatform.class}
    * @param library the library's name without prefix or suffix, as {@link System#loadLibrary}
@@ -166,10 +166,7 @@ public final class TestBuilds {
     }
   }
 
-  /**
-   * The class whose jar gives the test builds, for a library that loads now; null for the real
-   * builds.
-   */
+  /** The class whose jar gives the test builds, for a library that loads now; null for the real builds. */
   static Class<?> chosenTestKit() {
     // Without either, nothing is looked up: a production start pays for no class path search.
     if (!chosen && !Boolean.parseBoolean(System.getProperty(SWITCH))) return null;
