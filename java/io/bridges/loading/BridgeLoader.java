@@ -133,8 +133,8 @@ final class BridgeLoader {
       boolean served = WINDOWS_X86.equals(platform) || listed;
       // The test kit's own library needs no Windows JVM, and neither do the bridges where its builds serve.
       String note = !bridge ? null : testKit == null ? platformNote(osName, osArch, System.getProperty("java.home"))
-          : served ? null : "The test kit's builds of the bridges were chosen in this JVM, and none of them serves it: os.name="
-              + osName + ", os.arch=" + osArch + ".";
+          : served ? null : "The test kit's builds of the bridges were chosen in this JVM, and none of them serves it:"
+              + " os.name=" + osName + ", os.arch=" + osArch + ".";
       StringBuilder text = new StringBuilder();
       // Where no build of the library can load, that is the news; the places tried are detail.
       if (note != null && !served) text.append(note).append('\n');
@@ -233,7 +233,7 @@ final class BridgeLoader {
 
   /**
    * Extracts and loads the copy that the jar's natives.list names, after the libraries that it
-   * lists to load first, unless extraction is off.
+   * lists to load first.
    */
   private static File loadJarCopy(String platform, String file, Class<?> testKit, Search tried) {
     String copyOf = testKit == null ? "the jar's copy" : "the test kit's copy";
