@@ -10,9 +10,11 @@ import java.security.AccessController;
 import java.security.PrivilegedAction;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.HashMap;
 import java.util.HashSet;
 import java.util.List;
 import java.util.Locale;
+import java.util.Map;
 import java.util.Set;
 
 /**
@@ -26,6 +28,11 @@ final class BridgeLoader {
   // The words of every JVM from Java 8 on when another class loader holds the library.
   private static final String OTHER_CLASS_LOADER = "already loaded in another classloader";
   private static final int INTERRUPTED_TRIES = 5;
+  // Kept here rather than in TestBuilds, so that a start without the test kit loads none of its code:
+  // whether the test kit chose its builds, and for each bridge library that loaded, by its name in
+  // upper case, whether they were chosen then.
+  static volatile boolean testBuildsChosen;
+  private static final Map<String, Boolean> FROM_TEST_BUILDS = new HashMap<String, Boolean>();
 
   private BridgeLoader() {}
 
@@ -104,7 +111,10 @@ final class BridgeLoader {
     public File run() {
       String osName = System.getProperty("os.name", "");
       String osArch = System.getProperty("os.arch", "");
-      if (bridge) testKit = TestBuilds.chosenTestKit();
+      // Without either, nothing is looked up: a production start pays for no class path search.
+      if (bridge && (testBuildsChosen || Boolean.parseBoolean(System.getProperty(TestBuilds.SWITCH)))) {
+        testKit = TestBuilds.testPlatform();
+      }
       String platform = platform(osName, osArch);
       String file = platform == null ? System.mapLibraryName(library) : fileName(platform, library);
       if (Boolean.parseBoolean(System.getProperty(DEBUG_PROPERTY))) debug = System.err;
@@ -123,7 +133,7 @@ final class BridgeLoader {
       }
       if (loaded != null) {
         // Only a copy from the test kit's own jar is its build; a file that a property names is not.
-        if (bridge) TestBuilds.loaded(library, testKit != null && fromJar);
+        if (bridge) loaded(library, testKit != null && fromJar);
         if (debug != null) {
           String version = LibraryFile.version(loaded.toPath());
           debug.println("bridges: " + library + " loaded from " + loaded + (version == null ? "" : ", version " + version));
@@ -164,6 +174,15 @@ final class BridgeLoader {
       causes.add(place);
       if (debug != null) debug.println("bridges: " + library + " not loaded from " + place);
     }
+  }
+
+  private static synchronized void loaded(String library, boolean testBuilds) {
+    FROM_TEST_BUILDS.put(library.toUpperCase(Locale.ROOT), testBuilds);
+  }
+
+  /** Whether a bridge library, by its name in upper case, loaded from the test builds; null while it is not loaded. */
+  static synchronized Boolean fromTestBuilds(String library) {
+    return FROM_TEST_BUILDS.get(library);
   }
 
   /**
@@ -264,7 +283,7 @@ final class BridgeLoader {
         return null;
       }
       tried.listed = true;
-      String version = TestBuilds.versionFolder(NativeJar.version(), testKit != null);
+      String version = testKit == null ? NativeJar.version() : NativeJar.version() + TestBuilds.VERSION_SUFFIX;
       String first = loadFirst(jar, listed, version, new HashSet<String>(), tried);
       if (first != null) {
         tried.add(place + ": " + first);

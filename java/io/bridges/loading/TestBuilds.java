@@ -3,10 +3,7 @@ package io.bridges.loading;
 import java.io.File;
 import java.security.AccessController;
 import java.security.PrivilegedAction;
-import java.util.HashMap;
 import java.util.HashSet;
-import java.util.Locale;
-import java.util.Map;
 import java.util.Set;
 
 /**
@@ -37,9 +34,6 @@ public final class TestBuilds {
   private static final String TEST_PLATFORM = "io.bridges.testkit.TestPlatform";
   static final String VERSION_SUFFIX = "-testkit";
 
-  private static volatile boolean chosen;
-  // Each library that loaded, by its name in upper case: whether the test builds were chosen then.
-  private static final Map<String, Boolean> LOADED = new HashMap<String, Boolean>();
   // Each bridge library that failed to load, by its name in upper case.
   private static final Set<String> FAILED = new HashSet<String>();
 
@@ -56,7 +50,7 @@ public final class TestBuilds {
   public static void choose(Class<?> anchor) {
     String wrong = privileged(new Check(anchor));
     if (wrong != null) throw new IllegalArgumentException(wrong);
-    chosen = true;
+    BridgeLoader.testBuildsChosen = true;
   }
 
   /**
@@ -71,7 +65,7 @@ public final class TestBuilds {
     String platform = BridgeLoader.platform(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
     if (platform == null || platform.equals("win32-x86")) return false;
     if (namedByProperty() != null || privileged(new Check(anchor)) != null) return false;
-    chosen = true;
+    BridgeLoader.testBuildsChosen = true;
     return true;
   }
 
@@ -103,8 +97,8 @@ public final class TestBuilds {
    * @param library the bridge library
    * @return whether the test builds were chosen when it loaded, or null while it is not loaded
    */
-  public static synchronized Boolean fromTestBuilds(BridgeLibrary library) {
-    return LOADED.get(library.name());
+  public static Boolean fromTestBuilds(BridgeLibrary library) {
+    return BridgeLoader.fromTestBuilds(library.name());
   }
 
   /**
@@ -166,23 +160,8 @@ public final class TestBuilds {
     }
   }
 
-  /** The class whose jar gives the test builds, for a library that loads now; null for the real builds. */
-  static Class<?> chosenTestKit() {
-    // Without either, nothing is looked up: a production start pays for no class path search.
-    if (!chosen && !Boolean.parseBoolean(System.getProperty(SWITCH))) return null;
-    return testPlatform();
-  }
-
-  /** The name of the version folder that copies go to. */
-  static String versionFolder(String version, boolean testBuilds) {
-    return testBuilds ? version + VERSION_SUFFIX : version;
-  }
-
-  static synchronized void loaded(String library, boolean testBuilds) {
-    LOADED.put(library.toUpperCase(Locale.ROOT), testBuilds);
-  }
-
-  private static Class<?> testPlatform() {
+  /** The test kit's class that the bridges see, or null when they see none. */
+  static Class<?> testPlatform() {
     try {
       // Not initialized: the test kit's own start is its business, and may be what asks.
       return Class.forName(TEST_PLATFORM, false, TestBuilds.class.getClassLoader());
