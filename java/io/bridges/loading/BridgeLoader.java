@@ -51,9 +51,8 @@ final class BridgeLoader {
   }
 
   /**
-   * Loads a library of the test kit's jar, as {@link TestBuilds#load} asks, or with no test kit a bridge's.
-   *
-   * @param testKit a class of the test kit's jar; null for a bridge's library
+   * The same, or with {@code testKit}, a class of the test kit's jar, a library of that jar, as
+   * {@link TestBuilds#load} asks.
    */
   static File load(String library, String pathProperty, Class<?> testKit) {
     // The file work runs with the flag clear, since an interrupt closes the channel that it meets;
@@ -83,7 +82,10 @@ final class BridgeLoader {
     }
   }
 
-  /** One search for a library: the places tried, each with why it failed; printed as they come when debugging is on. */
+  /**
+   * One search for a library, and the places it tried, each with why it failed; printed as they come
+   * when debugging is on.
+   */
   private static final class Search implements PrivilegedAction<File> {
     private final String library;
     private final String pathProperty;
@@ -186,12 +188,9 @@ final class BridgeLoader {
   }
 
   /**
-   * The jar's folder name for a JVM's platform. Besides 32-bit Windows, the test build's jar carries
-   * Linux libraries, and the test kit's jar Linux and 64-bit Windows ones too.
-   *
-   * @param osName the JVM's {@code os.name}
-   * @param osArch the JVM's {@code os.arch}
-   * @return the folder under {@code META-INF/native/}, or null when the jar can carry no copy for it
+   * The folder under {@code META-INF/native/} for a JVM's os.name and os.arch, or null when no jar can
+   * carry a copy for it. Besides 32-bit Windows, the test build's jar carries Linux libraries, and the
+   * test kit's jar Linux and 64-bit Windows ones too.
    */
   static String platform(String osName, String osArch) {
     String arch = osArch.toLowerCase(Locale.ROOT);
@@ -203,14 +202,7 @@ final class BridgeLoader {
     return null;
   }
 
-  /**
-   * What to tell the user when the JVM is not a 32-bit Windows JVM.
-   *
-   * @param osName the JVM's {@code os.name}
-   * @param osArch the JVM's {@code os.arch}
-   * @param javaHome the JVM's {@code java.home}
-   * @return the sentence, or null when the JVM is a 32-bit Windows JVM
-   */
+  /** What to tell the user of a JVM that is no 32-bit Windows JVM, by its os.name, os.arch and java.home; else null. */
   static String platformNote(String osName, String osArch, String javaHome) {
     String platform = platform(osName, osArch);
     if (WINDOWS_X86.equals(platform)) return null;
@@ -270,16 +262,16 @@ final class BridgeLoader {
       return null;
     }
     if (jar == null) {
-      tried.add(copyOf + ": " + (testKit == null ? "the bridges jar " : "the test kit's jar ") + NativeJar.originOf(holder)
-          + " carries none for " + platform);
+      tried.add(copyOf + ": " + (testKit == null ? "the bridges jar " : "the test kit's jar ")
+          + NativeJar.originOf(holder) + " carries none for " + platform);
       return null;
     }
     File copy;
     try {
       NativeJar.Library listed = jar.library(file);
       if (listed == null) {
-        tried.add(place + ": there is none, since " + NativeJar.folder(platform) + NativeJar.LIST + " of " + jar.origin()
-            + " does not list " + file);
+        tried.add(place + ": there is none, since " + NativeJar.folder(platform) + NativeJar.LIST + " of "
+            + jar.origin() + " does not list " + file);
         return null;
       }
       tried.listed = true;
