@@ -156,7 +156,7 @@ final class NativeJar {
     }
   }
 
-  /** Where a class came from, for comparing two classes' origins; null when it cannot be read. */
+  /** Where a class came from, for messages and for comparing two classes' origins; null when it cannot be read. */
   static String originOf(Class<?> holder) {
     try {
       NativeJar jar = of(holder, "");
