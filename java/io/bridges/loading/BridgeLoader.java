@@ -84,7 +84,8 @@ final class BridgeLoader {
 
   /**
    * One search for a library, and the places it tried, each with why it failed; printed as they come
-   * when debugging is on.
+   * when debugging is on. What it calls of the loader is package-private: compiled for Java 8, a
+   * private method would cost the loader an accessor for it.
    */
   private static final class Search implements PrivilegedAction<File> {
     private final String library;
@@ -178,7 +179,7 @@ final class BridgeLoader {
     }
   }
 
-  private static synchronized void loaded(String library, boolean testBuilds) {
+  static synchronized void loaded(String library, boolean testBuilds) {
     FROM_TEST_BUILDS.put(library.toUpperCase(Locale.ROOT), testBuilds);
   }
 
@@ -213,12 +214,12 @@ final class BridgeLoader {
         : note + " For tests, the test kit (io.bridges:bridges-testkit) serves this JVM.";
   }
 
-  private static String fileName(String platform, String library) {
+  static String fileName(String platform, String library) {
     return platform.startsWith("win32-") ? library + ".dll" : "lib" + library + ".so";
   }
 
   /** Loads the file, or the library's file in the folder, that a property names. */
-  private static File loadNamed(String named, String pathProperty, String file, String platform, Search tried) {
+  static File loadNamed(String named, String pathProperty, String file, String platform, Search tried) {
     String place = "the file that " + pathProperty + " names, " + named;
     if (named.trim().isEmpty()) {
       // An empty path would be the working folder: never a place to load from unasked.
@@ -246,7 +247,7 @@ final class BridgeLoader {
    * Extracts and loads the copy that the jar's natives.list names, after the libraries that it
    * lists to load first.
    */
-  private static File loadJarCopy(String platform, String file, Class<?> testKit, Search tried) {
+  static File loadJarCopy(String platform, String file, Class<?> testKit, Search tried) {
     String copyOf = testKit == null ? "the jar's copy" : "the test kit's copy";
     if (platform == null) {
       tried.add(copyOf + ": no jar can carry one for this JVM's platform");
@@ -335,7 +336,7 @@ final class BridgeLoader {
    * loads. A relative entry, such as the "." that Windows JVMs add, names whatever folder the
    * application was started in, so it is never searched.
    */
-  private static File loadFromLibraryPath(String file, String platform, Search tried) {
+  static File loadFromLibraryPath(String file, String platform, Search tried) {
     String value = System.getProperty("java.library.path", "");
     boolean found = false;
     boolean skipped = false;
