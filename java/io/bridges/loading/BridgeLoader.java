@@ -210,8 +210,7 @@ final class BridgeLoader {
     String note = "The bridges need a 32-bit Windows JVM; this JVM is os.name=" + osName + ", os.arch=" + osArch
         + ", java.home=" + javaHome + ".";
     // The test kit carries builds for the other platforms that a jar can name.
-    return platform == null ? note
-        : note + " For tests, the test kit (io.bridges:bridges-testkit) serves this JVM.";
+    return platform == null ? note : note + " For tests, the test kit (io.bridges:bridges-testkit) serves this JVM.";
   }
 
   static String fileName(String platform, String library) {
