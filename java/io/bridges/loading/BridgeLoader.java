@@ -19,9 +19,10 @@ import java.util.Set;
 
 /**
  * The search for a bridge's native library, in the order and with the errors that {@link
- * BridgeLibrary} gives; {@link BridgeLibrary#load} calls it.
+ * BridgeLibrary} gives; {@link BridgeLibrary#load} calls it. One instance is one search, and keeps
+ * the places it tried, each with why it failed; printed as they come when debugging is on.
  */
-final class BridgeLoader {
+final class BridgeLoader implements PrivilegedAction<File> {
   private static final String WINDOWS_X86 = "win32-x86";
   private static final String EXTRACT_PROPERTY = "bridges.extract";
   private static final String DEBUG_PROPERTY = "bridges.debug.load";
@@ -34,7 +35,29 @@ final class BridgeLoader {
   static volatile boolean testBuildsChosen;
   private static final Map<String, Boolean> FROM_TEST_BUILDS = new HashMap<String, Boolean>();
 
-  private BridgeLoader() {}
+  private final String library;
+  private final String pathProperty;
+  // A bridge's library takes the test builds only where the test kit has asked for them.
+  private final boolean bridge;
+  // A class of the test kit's jar, whose builds load; null for the bridges jar's own.
+  private Class<?> testKit;
+  private String platform;
+  private String file;
+  private PrintStream debug;
+  private final List<String> causes = new ArrayList<String>();
+  // What each place threw, kept for the one error.
+  private final List<Throwable> exceptions = new ArrayList<Throwable>();
+  // Whether the jar lists this library for this JVM's platform.
+  private boolean listed;
+  // Whether the file loaded is a copy from the jar.
+  private boolean fromJar;
+
+  private BridgeLoader(String library, String pathProperty, Class<?> testKit) {
+    this.library = library;
+    this.pathProperty = pathProperty;
+    this.testKit = testKit;
+    bridge = testKit == null;
+  }
 
   /**
    * Loads a bridge's native library from the first place that has it.
@@ -62,7 +85,7 @@ final class BridgeLoader {
       for (int attempt = 1; ; attempt++) {
         try {
           // Under a security manager the jar's own permissions decide, not the application's.
-          return AccessController.doPrivileged(new Search(library, pathProperty, testKit));
+          return AccessController.doPrivileged(new BridgeLoader(library, pathProperty, testKit));
         } catch (UnsatisfiedLinkError e) {
           // Interrupted on the way: the step that the interrupt closed is done again, a few times at most.
           if (!Thread.interrupted()) throw e;
@@ -82,104 +105,75 @@ final class BridgeLoader {
     }
   }
 
-  /**
-   * One search for a library, and the places it tried, each with why it failed; printed as they come
-   * when debugging is on. What it calls of the loader is package-private: compiled for Java 8, a
-   * private method would cost the loader an accessor for it.
-   */
-  private static final class Search implements PrivilegedAction<File> {
-    private final String library;
-    private final String pathProperty;
-    // A bridge's library takes the test builds only where the test kit has asked for them.
-    private final boolean bridge;
-    // A class of the test kit's jar, whose builds load; null for the bridges jar's own.
-    private Class<?> testKit;
-    private PrintStream debug;
-    private final List<String> causes = new ArrayList<String>();
-    // What each place threw, kept for the one error.
-    final List<Throwable> exceptions = new ArrayList<Throwable>();
-    /** Whether the jar lists this library for this JVM's platform. */
-    boolean listed;
-    /** Whether the file loaded is a copy from the jar. */
-    boolean fromJar;
-
-    Search(String library, String pathProperty, Class<?> testKit) {
-      this.library = library;
-      this.pathProperty = pathProperty;
-      this.testKit = testKit;
-      bridge = testKit == null;
+  @Override
+  public File run() {
+    String osName = System.getProperty("os.name", "");
+    String osArch = System.getProperty("os.arch", "");
+    // Without either, nothing is looked up: a production start pays for no class path search.
+    if (bridge && (testBuildsChosen || Boolean.parseBoolean(System.getProperty(TestBuilds.SWITCH)))) {
+      testKit = TestBuilds.testPlatform();
     }
-
-    @Override
-    public File run() {
-      String osName = System.getProperty("os.name", "");
-      String osArch = System.getProperty("os.arch", "");
-      // Without either, nothing is looked up: a production start pays for no class path search.
-      if (bridge && (testBuildsChosen || Boolean.parseBoolean(System.getProperty(TestBuilds.SWITCH)))) {
-        testKit = TestBuilds.testPlatform();
-      }
-      String platform = platform(osName, osArch);
-      String file = platform == null ? System.mapLibraryName(library) : fileName(platform, library);
-      if (Boolean.parseBoolean(System.getProperty(DEBUG_PROPERTY))) debug = System.err;
-      String named = pathProperty == null ? null : System.getProperty(pathProperty);
-      String extract = System.getProperty(EXTRACT_PROPERTY);
-      File loaded;
-      if (named != null) {
-        loaded = loadNamed(named, pathProperty, file, platform, this);
-      } else if (extract != null && !extract.equals("true")) {
-        // The one way to java.library.path: the user turned extraction off, as an installer's setup does.
-        add((testKit == null ? "the jar's copy" : "the test kit's copy") + ": not extracted, since "
-            + EXTRACT_PROPERTY + "=" + extract);
-        loaded = loadFromLibraryPath(file, platform, this);
-      } else {
-        loaded = loadJarCopy(platform, file, testKit, this);
-      }
-      if (loaded != null) {
-        // Only a copy from the test kit's own jar is its build; a file that a property names is not.
-        if (bridge) loaded(library, testKit != null && fromJar);
-        if (debug != null) {
-          String version = LibraryFile.version(loaded.toPath());
-          debug.println("bridges: " + library + " loaded from " + loaded + (version == null ? "" : ", version " + version));
-        }
-        return loaded;
-      }
-      boolean served = WINDOWS_X86.equals(platform) || listed;
-      // The test kit's own library needs no Windows JVM, and neither do the bridges where its builds serve.
-      String note = !bridge ? null : testKit == null ? platformNote(osName, osArch, System.getProperty("java.home"))
-          : served ? null : "The test kit's builds of the bridges were chosen in this JVM, and none of them serves it:"
-              + " os.name=" + osName + ", os.arch=" + osArch + ".";
-      StringBuilder text = new StringBuilder();
-      // Where no build of the library can load, that is the news; the places tried are detail.
-      if (note != null && !served) text.append(note).append('\n');
-      text.append("Cannot load the native library ").append(library).append(" (").append(file).append("). Tried:");
-      for (int i = 0; i < causes.size(); i++) text.append("\n  ").append(i + 1).append(". ").append(causes.get(i));
-      if (named != null) {
-        text.append("\nNothing else is tried while ").append(pathProperty).append(" is set.");
-      } else if (pathProperty != null && WINDOWS_X86.equals(platform)) {
-        text.append("\nWhere an installer placed the DLLs, set ").append(pathProperty)
-            .append(" to the library's file or its folder, or set ").append(EXTRACT_PROPERTY)
-            .append("=false to search the absolute folders of java.library.path.");
-      }
-      if (note != null && served) text.append('\n').append(note);
-      String kitNote = bridge && testKit == null ? TestBuilds.notChosen() : null;
-      if (kitNote != null) text.append('\n').append(kitNote);
-      UnsatisfiedLinkError error = new UnsatisfiedLinkError(text.toString());
-      for (Throwable cause : exceptions) error.addSuppressed(cause);
-      throw error;
+    platform = platform(osName, osArch);
+    file = platform == null ? System.mapLibraryName(library) : fileName(platform, library);
+    if (Boolean.parseBoolean(System.getProperty(DEBUG_PROPERTY))) debug = System.err;
+    String named = pathProperty == null ? null : System.getProperty(pathProperty);
+    String extract = System.getProperty(EXTRACT_PROPERTY);
+    File loaded;
+    if (named != null) {
+      loaded = loadNamed(named);
+    } else if (extract != null && !extract.equals("true")) {
+      // The one way to java.library.path: the user turned extraction off, as an installer's setup does.
+      add((testKit == null ? "the jar's copy" : "the test kit's copy") + ": not extracted, since "
+          + EXTRACT_PROPERTY + "=" + extract);
+      loaded = loadFromLibraryPath();
+    } else {
+      loaded = loadJarCopy();
     }
-
-    void add(String place, Throwable exception) {
-      exceptions.add(exception);
-      add(place);
+    if (loaded != null) {
+      // Only a copy from the test kit's own jar is its build; a file that a property names is not.
+      if (bridge) loaded(library, testKit != null && fromJar);
+      if (debug != null) {
+        String version = LibraryFile.version(loaded.toPath());
+        debug.println("bridges: " + library + " loaded from " + loaded + (version == null ? "" : ", version " + version));
+      }
+      return loaded;
     }
-
-    void add(String place) {
-      causes.add(place);
-      if (debug != null) debug.println("bridges: " + library + " not loaded from " + place);
+    boolean served = WINDOWS_X86.equals(platform) || listed;
+    // The test kit's own library needs no Windows JVM, and neither do the bridges where its builds serve.
+    String note = !bridge ? null : testKit == null ? platformNote(osName, osArch, System.getProperty("java.home"))
+        : served ? null : "The test kit's builds of the bridges were chosen in this JVM, and none of them serves it:"
+            + " os.name=" + osName + ", os.arch=" + osArch + ".";
+    StringBuilder text = new StringBuilder();
+    // Where no build of the library can load, that is the news; the places tried are detail.
+    if (note != null && !served) text.append(note).append('\n');
+    text.append("Cannot load the native library ").append(library).append(" (").append(file).append("). Tried:");
+    for (int i = 0; i < causes.size(); i++) text.append("\n  ").append(i + 1).append(". ").append(causes.get(i));
+    if (named != null) {
+      text.append("\nNothing else is tried while ").append(pathProperty).append(" is set.");
+    } else if (pathProperty != null && WINDOWS_X86.equals(platform)) {
+      text.append("\nWhere an installer placed the DLLs, set ").append(pathProperty)
+          .append(" to the library's file or its folder, or set ").append(EXTRACT_PROPERTY)
+          .append("=false to search the absolute folders of java.library.path.");
     }
+    if (note != null && served) text.append('\n').append(note);
+    String kitNote = bridge && testKit == null ? TestBuilds.notChosen() : null;
+    if (kitNote != null) text.append('\n').append(kitNote);
+    UnsatisfiedLinkError error = new UnsatisfiedLinkError(text.toString());
+    for (Throwable cause : exceptions) error.addSuppressed(cause);
+    throw error;
   }
 
-  static synchronized void loaded(String library, boolean testBuilds) {
+  private void add(String place, Throwable exception) {
+    exceptions.add(exception);
+    add(place);
+  }
+
+  private void add(String place) {
+    causes.add(place);
+    if (debug != null) debug.println("bridges: " + library + " not loaded from " + place);
+  }
+
+  private static synchronized void loaded(String library, boolean testBuilds) {
     FROM_TEST_BUILDS.put(library.toUpperCase(Locale.ROOT), testBuilds);
   }
 
@@ -213,16 +207,16 @@ final class BridgeLoader {
     return platform == null ? note : note + " For tests, the test kit (io.bridges:bridges-testkit) serves this JVM.";
   }
 
-  static String fileName(String platform, String library) {
+  private static String fileName(String platform, String library) {
     return platform.startsWith("win32-") ? library + ".dll" : "lib" + library + ".so";
   }
 
   /** Loads the file, or the library's file in the folder, that a property names. */
-  static File loadNamed(String named, String pathProperty, String file, String platform, Search tried) {
+  private File loadNamed(String named) {
     String place = "the file that " + pathProperty + " names, " + named;
     if (named.trim().isEmpty()) {
       // An empty path would be the working folder: never a place to load from unasked.
-      tried.add("the file that " + pathProperty + " names: none, it is set but empty;"
+      add("the file that " + pathProperty + " names: none, it is set but empty;"
           + " give the library's file or its folder, or leave it unset");
       return null;
     }
@@ -231,7 +225,7 @@ final class BridgeLoader {
       path = Paths.get(named).toAbsolutePath();
     } catch (IllegalArgumentException e) {
       // An InvalidPathException, caught by its superclass: a start loads no class for a path it never meets.
-      tried.add(place + ": " + CachePlace.describe(e), e);
+      add(place + ": " + CachePlace.describe(e), e);
       return null;
     }
     // java.io.File: a start with the properties set loads no file-attribute classes.
@@ -239,17 +233,17 @@ final class BridgeLoader {
       path = path.resolve(file);
       place = "the folder that " + pathProperty + " names, " + named + ", its " + file;
     }
-    return load(path.toFile(), place, platform, tried);
+    return loadFrom(path.toFile(), place);
   }
 
   /**
    * Extracts and loads the copy that the jar's natives.list names, after the libraries that it
    * lists to load first.
    */
-  static File loadJarCopy(String platform, String file, Class<?> testKit, Search tried) {
+  private File loadJarCopy() {
     String copyOf = testKit == null ? "the jar's copy" : "the test kit's copy";
     if (platform == null) {
-      tried.add(copyOf + ": no jar can carry one for this JVM's platform");
+      add(copyOf + ": no jar can carry one for this JVM's platform");
       return null;
     }
     String place = copyOf + " " + NativeJar.folder(platform) + file;
@@ -258,63 +252,62 @@ final class BridgeLoader {
     try {
       jar = NativeJar.open(holder, platform);
     } catch (IOException | RuntimeException e) {
-      tried.add(place + ": " + CachePlace.describe(e), e);
+      add(place + ": " + CachePlace.describe(e), e);
       return null;
     }
     if (jar == null) {
-      tried.add(copyOf + ": " + (testKit == null ? "the bridges jar " : "the test kit's jar ")
+      add(copyOf + ": " + (testKit == null ? "the bridges jar " : "the test kit's jar ")
           + NativeJar.originOf(holder) + " carries none for " + platform);
       return null;
     }
     File copy;
     try {
-      NativeJar.Library listed = jar.library(file);
-      if (listed == null) {
-        tried.add(place + ": there is none, since " + NativeJar.folder(platform) + NativeJar.LIST + " of "
+      NativeJar.Library entry = jar.library(file);
+      if (entry == null) {
+        add(place + ": there is none, since " + NativeJar.folder(platform) + NativeJar.LIST + " of "
             + jar.origin() + " does not list " + file);
         return null;
       }
-      tried.listed = true;
+      listed = true;
       String version = testKit == null ? NativeJar.version() : NativeJar.version() + TestBuilds.VERSION_SUFFIX;
-      String first = loadFirst(jar, listed, version, new HashSet<String>(), tried);
+      String first = loadFirst(jar, entry, version, new HashSet<String>());
       if (first != null) {
-        tried.add(place + ": " + first);
+        add(place + ": " + first);
         return null;
       }
-      copy = CopyCache.extract(jar.read(listed), version, listed.sha256, file);
+      copy = CopyCache.extract(jar.read(entry), version, entry.sha256, file);
     } catch (IOException | RuntimeException e) {
-      tried.add(place + ": cannot extract it: " + CachePlace.describe(e), e);
+      add(place + ": cannot extract it: " + CachePlace.describe(e), e);
       return null;
     } finally {
       jar.close();
     }
-    File loaded = load(copy, place + ", extracted to " + copy, platform, tried);
+    File loaded = loadFrom(copy, place + ", extracted to " + copy);
     if (loaded != null) {
-      tried.fromJar = true;
+      fromJar = true;
       afterLoading(loaded);
     }
     return loaded;
   }
 
   /** Loads, in order, what the list says loads before a library; null, or why one did not. */
-  private static String loadFirst(NativeJar jar, NativeJar.Library library, String version, Set<String> done,
-      Search tried) {
-    for (String name : library.first) {
+  private String loadFirst(NativeJar jar, NativeJar.Library dependent, String version, Set<String> done) {
+    for (String name : dependent.first) {
       if (!done.add(name)) continue;
       NativeJar.Library first = jar.library(name);
-      String cause = loadFirst(jar, first, version, done, tried);
+      String cause = loadFirst(jar, first, version, done);
       if (cause != null) return cause;
       File copy;
       try {
         copy = CopyCache.extract(jar.read(first), version, first.sha256, name);
       } catch (IOException | RuntimeException e) {
-        tried.exceptions.add(e);
+        exceptions.add(e);
         return name + ", which loads first, cannot be extracted: " + CachePlace.describe(e);
       }
       try {
         System.load(copy.getPath());
       } catch (UnsatisfiedLinkError e) {
-        tried.exceptions.add(e);
+        exceptions.add(e);
         return name + ", which loads first, does not load from " + copy + ": " + e.getMessage();
       }
       afterLoading(copy);
@@ -335,7 +328,7 @@ final class BridgeLoader {
    * loads. A relative entry, such as the "." that Windows JVMs add, names whatever folder the
    * application was started in, so it is never searched.
    */
-  static File loadFromLibraryPath(String file, String platform, Search tried) {
+  private File loadFromLibraryPath() {
     String value = System.getProperty("java.library.path", "");
     boolean found = false;
     boolean skipped = false;
@@ -353,34 +346,34 @@ final class BridgeLoader {
       }
       if (!candidate.toFile().isFile()) continue;
       found = true;
-      File loaded = load(candidate.toFile(), "the file in java.library.path " + candidate, platform, tried);
+      File loaded = loadFrom(candidate.toFile(), "the file in java.library.path " + candidate);
       if (loaded != null) return loaded;
     }
-    tried.add("the absolute folders of java.library.path=" + value + ": " + (found ? "no other " : "no ") + file
+    add("the absolute folders of java.library.path=" + value + ": " + (found ? "no other " : "no ") + file
         + " in them" + (skipped ? "; its relative folders are never searched" : ""));
     return null;
   }
 
   /** Loads a file; returns it, or null after saying why it did not load. */
-  private static File load(File file, String place, String platform, Search tried) {
+  private File loadFrom(File candidate, String place) {
     try {
-      System.load(file.getPath());
-      return file;
+      System.load(candidate.getPath());
+      return candidate;
     } catch (UnsatisfiedLinkError e) {
-      tried.add(place + ": " + why(file, platform, e.getMessage()), e);
+      add(place + ": " + why(candidate, e.getMessage()), e);
       return null;
     }
   }
 
   /** Why a file did not load: what the JVM says, after what the file shows. */
-  private static String why(File file, String platform, String message) {
+  private String why(File candidate, String message) {
     if (message != null && message.contains(OTHER_CLASS_LOADER)) {
       return "another class loader of this JVM has loaded it, and a JVM lets only one class loader load a"
           + " native library: put the bridges jar on a class loader that the others share, such as the"
           + " application's class path, rather than in each of them.\n     " + message;
     }
-    if (!file.exists()) return "there is no such file";
-    String kind = LibraryFile.kind(file.toPath());
+    if (!candidate.exists()) return "there is no such file";
+    String kind = LibraryFile.kind(candidate.toPath());
     String expected = LibraryFile.expectedKind(platform);
     if (kind != null && !kind.equals(expected)) return "it is " + kind + ", not " + expected + ".\n     " + message;
     return message;
