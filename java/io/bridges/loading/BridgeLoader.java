@@ -41,6 +41,7 @@ final class BridgeLoader implements PrivilegedAction<File> {
   private final boolean bridge;
   // A class of the test kit's jar, whose builds load; null for the bridges jar's own.
   private Class<?> testKit;
+  // This JVM's platform folder, null where no jar can carry one, and the library's file name there.
   private String platform;
   private String file;
   private PrintStream debug;
