@@ -3,32 +3,62 @@ package io.bridges.loading;
 import java.io.File;
 import java.io.IOException;
 import java.io.PrintStream;
-import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.security.AccessControlException;
 import java.security.AccessController;
 import java.security.PrivilegedAction;
 import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.HashMap;
 import java.util.HashSet;
 import java.util.List;
 import java.util.Locale;
+import java.util.Map;
 import java.util.Set;
-import java.util.regex.Pattern;
 
 /**
  * The search for a bridge's native library, in the order and with the errors that {@link
- * BridgeLibrary} gives; {@link BridgeLibrary#load} calls it.
+ * BridgeLibrary} gives; {@link BridgeLibrary#load} calls it. One instance is one search, and keeps
+ * the places it tried, each with why it failed; printed as they come when debugging is on.
  */
-final class BridgeLoader {
+final class BridgeLoader implements PrivilegedAction<File> {
   private static final String WINDOWS_X86 = "win32-x86";
   private static final String EXTRACT_PROPERTY = "bridges.extract";
   private static final String DEBUG_PROPERTY = "bridges.debug.load";
   // The words of every JVM from Java 8 on when another class loader holds the library.
   private static final String OTHER_CLASS_LOADER = "already loaded in another classloader";
   private static final int INTERRUPTED_TRIES = 5;
+  // Kept here rather than in TestBuilds, so that a start without the test kit loads none of its code:
+  // whether the test kit chose its builds, and for each bridge library that loaded, by its name in
+  // upper case, whether they were chosen then.
+  static volatile boolean testBuildsChosen;
+  private static final Map<String, Boolean> FROM_TEST_BUILDS = new HashMap<String, Boolean>();
 
-  private BridgeLoader() {}
+  private final String library;
+  private final String pathProperty;
+  // A bridge's library takes the test builds only where the test kit has asked for them.
+  private final boolean bridge;
+  // A class of the test kit's jar, whose builds load; null for the bridges jar's own.
+  private Class<?> testKit;
+  // This JVM's platform folder, null where no jar can carry one, and the library's file name there.
+  private String platform;
+  private String file;
+  private PrintStream debug;
+  private final List<String> causes = new ArrayList<String>();
+  // What each place threw, kept for the one error.
+  private final List<Throwable> exceptions = new ArrayList<Throwable>();
+  // Whether the jar lists this library for this JVM's platform.
+  private boolean listed;
+  // Whether the file loaded is a copy from the jar.
+  private boolean fromJar;
+
+  private BridgeLoader(String library, String pathProperty, Class<?> testKit) {
+    this.library = library;
+    this.pathProperty = pathProperty;
+    this.testKit = testKit;
+    bridge = testKit == null;
+  }
 
   /**
    * Loads a bridge's native library from the first place that has it.
@@ -41,19 +71,14 @@ final class BridgeLoader {
    *     tried, with the cause of each
    */
   static File load(String library, String pathProperty) {
-    return load(library, pathProperty, null, true);
+    return load(library, pathProperty, null);
   }
 
   /**
-   * Loads a library of the test kit's jar, as {@link TestBuilds#load} asks.
-   *
-   * @param testKit a class of the test kit's jar
+   * The same, or with {@code testKit}, a class of the test kit's jar, a library of that jar, as
+   * {@link TestBuilds#load} asks.
    */
   static File load(String library, String pathProperty, Class<?> testKit) {
-    return load(library, pathProperty, testKit, false);
-  }
-
-  private static File load(final String library, final String pathProperty, final Class<?> testKit, final boolean bridge) {
     // The file work runs with the flag clear, since an interrupt closes the channel that it meets;
     // the flag is the caller's again when the load returns.
     boolean interrupted = Thread.interrupted();
@@ -61,12 +86,7 @@ final class BridgeLoader {
       for (int attempt = 1; ; attempt++) {
         try {
           // Under a security manager the jar's own permissions decide, not the application's.
-          return AccessController.doPrivileged(new PrivilegedAction<File>() {
-            @Override
-            public File run() {
-              return search(library, pathProperty, testKit, bridge);
-            }
-          });
+          return AccessController.doPrivileged(new BridgeLoader(library, pathProperty, testKit));
         } catch (UnsatisfiedLinkError e) {
           // Interrupted on the way: the step that the interrupt closed is done again, a few times at most.
           if (!Thread.interrupted()) throw e;
@@ -74,59 +94,61 @@ final class BridgeLoader {
           if (attempt == INTERRUPTED_TRIES) throw e;
         }
       }
-    } catch (AccessControlException e) {
-      throw new UnsatisfiedLinkError("Cannot load the native library " + library
-          + ": the security manager denies the bridges jar " + e.getPermission()
-          + "; grant it in the policy for the jar's code base.");
     } catch (RuntimeException e) {
-      // A class's static initializer must end in the documented error, never in another.
-      throw new UnsatisfiedLinkError("Cannot load the native library " + library + ": " + CachePlace.describe(e));
+      // A class's static initializer must end in the documented error, never in another. A denial is
+      // told apart by instanceof: a catch clause of its own would load its class on every start.
+      String why = e instanceof AccessControlException ? "the security manager denies the bridges jar "
+          + ((AccessControlException) e).getPermission() + "; grant it in the policy for the jar's code base."
+          : CachePlace.describe(e);
+      throw new UnsatisfiedLinkError("Cannot load the native library " + library + ": " + why);
     } finally {
       if (interrupted) Thread.currentThread().interrupt();
     }
   }
 
-  /**
-   * @param testKit a class of the test kit's jar, whose builds load; null for the bridges jar's own
-   * @param bridge whether the library is a bridge's, which takes the test builds only where the
-   *     test kit has asked for them
-   */
-  private static File search(String library, String pathProperty, Class<?> testKit, boolean bridge) {
+  @Override
+  public File run() {
     String osName = System.getProperty("os.name", "");
     String osArch = System.getProperty("os.arch", "");
-    if (bridge) testKit = TestBuilds.chosenTestKit();
-    String platform = platform(osName, osArch);
-    String file = platform == null ? System.mapLibraryName(library) : fileName(platform, library);
-    Attempts tried = new Attempts(library, Boolean.parseBoolean(System.getProperty(DEBUG_PROPERTY)) ? System.err : null);
+    // Without either, nothing is looked up: a production start pays for no class path search.
+    if (bridge && (testBuildsChosen || Boolean.parseBoolean(System.getProperty(TestBuilds.SWITCH)))) {
+      testKit = TestBuilds.testPlatform();
+    }
+    platform = platform(osName, osArch);
+    file = platform == null ? System.mapLibraryName(library) : fileName(platform, library);
+    if (Boolean.parseBoolean(System.getProperty(DEBUG_PROPERTY))) debug = System.err;
     String named = pathProperty == null ? null : System.getProperty(pathProperty);
     String extract = System.getProperty(EXTRACT_PROPERTY);
     File loaded;
     if (named != null) {
-      loaded = loadNamed(named, pathProperty, file, platform, tried);
+      loaded = loadNamed(named);
     } else if (extract != null && !extract.equals("true")) {
       // The one way to java.library.path: the user turned extraction off, as an installer's setup does.
-      tried.add((testKit == null ? "the jar's copy" : "the test kit's copy") + ": not extracted, since "
+      add((testKit == null ? "the jar's copy" : "the test kit's copy") + ": not extracted, since "
           + EXTRACT_PROPERTY + "=" + extract);
-      loaded = loadFromLibraryPath(file, platform, tried);
+      loaded = loadFromLibraryPath();
     } else {
-      loaded = loadJarCopy(platform, file, testKit, tried);
+      loaded = loadJarCopy();
     }
     if (loaded != null) {
       // Only a copy from the test kit's own jar is its build; a file that a property names is not.
-      if (bridge) TestBuilds.loaded(library, testKit != null && tried.fromJar);
-      tried.loaded(loaded);
+      if (bridge) loaded(library, testKit != null && fromJar);
+      if (debug != null) {
+        String version = LibraryFile.version(loaded.toPath());
+        debug.println("bridges: " + library + " loaded from " + loaded + (version == null ? "" : ", version " + version));
+      }
       return loaded;
     }
-    boolean served = WINDOWS_X86.equals(platform) || tried.served;
+    boolean served = WINDOWS_X86.equals(platform) || listed;
     // The test kit's own library needs no Windows JVM, and neither do the bridges where its builds serve.
     String note = !bridge ? null : testKit == null ? platformNote(osName, osArch, System.getProperty("java.home"))
-        : served ? null : "The test kit's builds of the bridges were chosen in this JVM, and none of them serves it: os.name="
-            + osName + ", os.arch=" + osArch + ".";
+        : served ? null : "The test kit's builds of the bridges were chosen in this JVM, and none of them serves it:"
+            + " os.name=" + osName + ", os.arch=" + osArch + ".";
     StringBuilder text = new StringBuilder();
     // Where no build of the library can load, that is the news; the places tried are detail.
     if (note != null && !served) text.append(note).append('\n');
     text.append("Cannot load the native library ").append(library).append(" (").append(file).append("). Tried:");
-    tried.appendTo(text);
+    for (int i = 0; i < causes.size(); i++) text.append("\n  ").append(i + 1).append(". ").append(causes.get(i));
     if (named != null) {
       text.append("\nNothing else is tried while ").append(pathProperty).append(" is set.");
     } else if (pathProperty != null && WINDOWS_X86.equals(platform)) {
@@ -138,59 +160,37 @@ final class BridgeLoader {
     String kitNote = bridge && testKit == null ? TestBuilds.notChosen() : null;
     if (kitNote != null) text.append('\n').append(kitNote);
     UnsatisfiedLinkError error = new UnsatisfiedLinkError(text.toString());
-    for (Throwable cause : tried.exceptions) error.addSuppressed(cause);
+    for (Throwable cause : exceptions) error.addSuppressed(cause);
     throw error;
   }
 
-  /** The places tried, each with why it failed; printed as they come when debugging is on. */
-  private static final class Attempts {
-    private final String library;
-    private final PrintStream debug;
-    private final List<String> causes = new ArrayList<String>();
-    // What each place threw, kept for the one error.
-    final List<Throwable> exceptions = new ArrayList<Throwable>();
-    /** Whether the jar lists this library for this JVM's platform. */
-    boolean served;
-    /** Whether the file loaded is a copy from the jar. */
-    boolean fromJar;
+  private void add(String place, Throwable exception) {
+    exceptions.add(exception);
+    add(place);
+  }
 
-    Attempts(String library, PrintStream debug) {
-      this.library = library;
-      this.debug = debug;
-    }
+  private void add(String place) {
+    causes.add(place);
+    if (debug != null) debug.println("bridges: " + library + " not loaded from " + place);
+  }
 
-    void add(String place, Throwable exception) {
-      exceptions.add(exception);
-      add(place);
-    }
+  private static synchronized void loaded(String library, boolean testBuilds) {
+    FROM_TEST_BUILDS.put(library.toUpperCase(Locale.ROOT), testBuilds);
+  }
 
-    void add(String place) {
-      causes.add(place);
-      if (debug != null) debug.println("bridges: " + library + " not loaded from " + place);
-    }
-
-    void loaded(File file) {
-      if (debug == null) return;
-      String version = LibraryFile.version(file.toPath());
-      debug.println("bridges: " + library + " loaded from " + file + (version == null ? "" : ", version " + version));
-    }
-
-    void appendTo(StringBuilder text) {
-      for (int i = 0; i < causes.size(); i++) text.append("\n  ").append(i + 1).append(". ").append(causes.get(i));
-    }
+  /** Whether a bridge library, by its name in upper case, loaded from the test builds; null while it is not loaded. */
+  static synchronized Boolean fromTestBuilds(String library) {
+    return FROM_TEST_BUILDS.get(library);
   }
 
   /**
-   * The jar's folder name for a JVM's platform. Besides 32-bit Windows, the test build's jar carries
-   * Linux libraries, and the test kit's jar Linux and 64-bit Windows ones too.
-   *
-   * @param osName the JVM's {@code os.name}
-   * @param osArch the JVM's {@code os.arch}
-   * @return the folder under {@code META-INF/native/}, or null when the jar can carry no copy for it
+   * The folder under {@code META-INF/native/} for a JVM's os.name and os.arch, or null when no jar can
+   * carry a copy for it. Besides 32-bit Windows, the test build's jar carries Linux libraries, and the
+   * test kit's jar Linux and 64-bit Windows ones too.
    */
   static String platform(String osName, String osArch) {
     String arch = osArch.toLowerCase(Locale.ROOT);
-    boolean x86 = arch.equals("x86") || arch.matches("i[3-6]86");
+    boolean x86 = Arrays.asList("x86", "i386", "i486", "i586", "i686").contains(arch);
     boolean x86x64 = arch.equals("amd64") || arch.equals("x86_64");
     // What ships is 32-bit; only the test kit carries builds for 64-bit Windows JVMs.
     if (osName.startsWith("Windows")) return x86 ? WINDOWS_X86 : x86x64 ? "win32-x86-64" : null;
@@ -198,21 +198,14 @@ final class BridgeLoader {
     return null;
   }
 
-  /**
-   * What to tell the user when the JVM is not a 32-bit Windows JVM.
-   *
-   * @param osName the JVM's {@code os.name}
-   * @param osArch the JVM's {@code os.arch}
-   * @param javaHome the JVM's {@code java.home}
-   * @return the sentence, or null when the JVM is a 32-bit Windows JVM
-   */
+  /** What to tell the user of a JVM that is no 32-bit Windows JVM, by its os.name, os.arch and java.home; else null. */
   static String platformNote(String osName, String osArch, String javaHome) {
-    if (WINDOWS_X86.equals(platform(osName, osArch))) return null;
+    String platform = platform(osName, osArch);
+    if (WINDOWS_X86.equals(platform)) return null;
     String note = "The bridges need a 32-bit Windows JVM; this JVM is os.name=" + osName + ", os.arch=" + osArch
         + ", java.home=" + javaHome + ".";
     // The test kit carries builds for the other platforms that a jar can name.
-    return platform(osName, osArch) == null ? note
-        : note + " For tests, the test kit (io.bridges:bridges-testkit) serves this JVM.";
+    return platform == null ? note : note + " For tests, the test kit (io.bridges:bridges-testkit) serves this JVM.";
   }
 
   private static String fileName(String platform, String library) {
@@ -220,19 +213,20 @@ final class BridgeLoader {
   }
 
   /** Loads the file, or the library's file in the folder, that a property names. */
-  private static File loadNamed(String named, String pathProperty, String file, String platform, Attempts tried) {
+  private File loadNamed(String named) {
     String place = "the file that " + pathProperty + " names, " + named;
     if (named.trim().isEmpty()) {
       // An empty path would be the working folder: never a place to load from unasked.
-      tried.add("the file that " + pathProperty + " names: none, it is set but empty;"
+      add("the file that " + pathProperty + " names: none, it is set but empty;"
           + " give the library's file or its folder, or leave it unset");
       return null;
     }
     Path path;
     try {
       path = Paths.get(named).toAbsolutePath();
-    } catch (InvalidPathException e) {
-      tried.add(place + ": " + CachePlace.describe(e), e);
+    } catch (IllegalArgumentException e) {
+      // An InvalidPathException, caught by its superclass: a start loads no class for a path it never meets.
+      add(place + ": " + CachePlace.describe(e), e);
       return null;
     }
     // java.io.File: a start with the properties set loads no file-attribute classes.
@@ -240,81 +234,81 @@ final class BridgeLoader {
       path = path.resolve(file);
       place = "the folder that " + pathProperty + " names, " + named + ", its " + file;
     }
-    return load(path.toFile(), place, platform, tried);
+    return loadFrom(path.toFile(), place);
   }
 
   /**
    * Extracts and loads the copy that the jar's natives.list names, after the libraries that it
-   * lists to load first, unless extraction is off.
+   * lists to load first.
    */
-  private static File loadJarCopy(String platform, String file, Class<?> testKit, Attempts tried) {
+  private File loadJarCopy() {
     String copyOf = testKit == null ? "the jar's copy" : "the test kit's copy";
     if (platform == null) {
-      tried.add(copyOf + ": no jar can carry one for this JVM's platform");
+      add(copyOf + ": no jar can carry one for this JVM's platform");
       return null;
     }
-    String resource = NativeJar.folder(platform) + file;
+    String place = copyOf + " " + NativeJar.folder(platform) + file;
+    Class<?> holder = testKit == null ? BridgeLoader.class : testKit;
     NativeJar jar;
     try {
-      jar = NativeJar.open(testKit == null ? BridgeLoader.class : testKit, platform);
+      jar = NativeJar.open(holder, platform);
     } catch (IOException | RuntimeException e) {
-      tried.add(copyOf + " " + resource + ": " + CachePlace.describe(e), e);
+      add(place + ": " + CachePlace.describe(e), e);
       return null;
     }
     if (jar == null) {
-      tried.add(copyOf + ": " + (testKit == null ? "the bridges jar " : "the test kit's jar ") + NativeJar.originOf(
-          testKit == null ? BridgeLoader.class : testKit) + " carries none for " + platform);
+      add(copyOf + ": " + (testKit == null ? "the bridges jar " : "the test kit's jar ")
+          + NativeJar.originOf(holder) + " carries none for " + platform);
       return null;
     }
     File copy;
     try {
-      NativeJar.Library listed = jar.library(file);
-      if (listed == null) {
-        tried.add(copyOf + " " + resource + ": there is none, since " + NativeJar.folder(platform) + NativeJar.LIST
-            + " of " + jar.origin() + " does not list " + file);
+      NativeJar.Library entry = jar.library(file);
+      if (entry == null) {
+        add(place + ": there is none, since " + NativeJar.folder(platform) + NativeJar.LIST + " of "
+            + jar.origin() + " does not list " + file);
         return null;
       }
-      tried.served = true;
-      String version = TestBuilds.versionFolder(NativeJar.version(), testKit != null);
-      String first = loadFirst(jar, listed, version, new HashSet<String>(), tried);
+      listed = true;
+      String version = testKit == null ? NativeJar.version() : NativeJar.version() + TestBuilds.VERSION_SUFFIX;
+      String first = loadFirst(jar, entry, version, new HashSet<String>());
       if (first != null) {
-        tried.add(copyOf + " " + resource + ": " + first);
+        add(place + ": " + first);
         return null;
       }
-      copy = CopyCache.extract(jar.read(listed), version, listed.sha256, file);
+      copy = CopyCache.extract(jar.read(entry), version, entry.sha256, file);
     } catch (IOException | RuntimeException e) {
-      tried.add(copyOf + " " + resource + ": cannot extract it: " + CachePlace.describe(e), e);
+      add(place + ": cannot extract it: " + CachePlace.describe(e), e);
       return null;
     } finally {
-      close(jar);
+      jar.close();
     }
-    File loaded = load(copy, copyOf + " " + resource + ", extracted to " + copy, platform, tried);
+    File loaded = loadFrom(copy, place + ", extracted to " + copy);
     if (loaded != null) {
-      tried.fromJar = true;
+      fromJar = true;
       afterLoading(loaded);
     }
     return loaded;
   }
 
   /** Loads, in order, what the list says loads before a library; null, or why one did not. */
-  private static String loadFirst(NativeJar jar, NativeJar.Library library, String version, Set<String> done,
-      Attempts tried) {
-    for (String name : library.first) {
+  private String loadFirst(NativeJar jar, NativeJar.Library dependent, String version, Set<String> done) {
+    for (String name : dependent.first) {
       if (!done.add(name)) continue;
       NativeJar.Library first = jar.library(name);
-      String cause = loadFirst(jar, first, version, done, tried);
+      String cause = loadFirst(jar, first, version, done);
       if (cause != null) return cause;
       File copy;
       try {
         copy = CopyCache.extract(jar.read(first), version, first.sha256, name);
       } catch (IOException | RuntimeException e) {
-        tried.exceptions.add(e);
+        exceptions.add(e);
         return name + ", which loads first, cannot be extracted: " + CachePlace.describe(e);
       }
       try {
         System.load(copy.getPath());
       } catch (UnsatisfiedLinkError e) {
-        tried.exceptions.add(e);
+        exceptions.add(e);
         return name + ", which loads first, does not load from " + copy + ": " + e.getMessage();
       }
       afterLoading(copy);
@@ -330,24 +324,16 @@ final class BridgeLoader {
     }
   }
 
-  private static void close(NativeJar jar) {
-    try {
-      jar.close();
-    } catch (IOException e) {
-      // Read already; nothing of it is needed any more.
-    }
-  }
-
   /**
    * Loads the library's file from the first absolute folder of java.library.path that has one that
    * loads. A relative entry, such as the "." that Windows JVMs add, names whatever folder the
    * application was started in, so it is never searched.
    */
-  private static File loadFromLibraryPath(String file, String platform, Attempts tried) {
+  private File loadFromLibraryPath() {
     String value = System.getProperty("java.library.path", "");
     boolean found = false;
     boolean skipped = false;
-    for (String folder : value.split(Pattern.quote(File.pathSeparator))) {
+    for (String folder : value.split(File.pathSeparator)) {
       if (folder.isEmpty()) continue;
       Path candidate;
       try {
@@ -355,39 +341,40 @@ final class BridgeLoader {
         skipped |= !path.isAbsolute();
         if (!path.isAbsolute()) continue;
         candidate = path.resolve(file);
-      } catch (InvalidPathException e) {
+      } catch (IllegalArgumentException e) {
+        // An InvalidPathException, as above.
         continue;
       }
       if (!candidate.toFile().isFile()) continue;
       found = true;
-      File loaded = load(candidate.toFile(), "the file in java.library.path " + candidate, platform, tried);
+      File loaded = loadFrom(candidate.toFile(), "the file in java.library.path " + candidate);
       if (loaded != null) return loaded;
     }
-    tried.add("the absolute folders of java.library.path=" + value + ": " + (found ? "no other " : "no ") + file
+    add("the absolute folders of java.library.path=" + value + ": " + (found ? "no other " : "no ") + file
         + " in them" + (skipped ? "; its relative folders are never searched" : ""));
     return null;
   }
 
   /** Loads a file; returns it, or null after saying why it did not load. */
-  private static File load(File file, String place, String platform, Attempts tried) {
+  private File loadFrom(File candidate, String place) {
     try {
-      System.load(file.getPath());
-      return file;
+      System.load(candidate.getPath());
+      return candidate;
     } catch (UnsatisfiedLinkError e) {
-      tried.add(place + ": " + why(file, platform, e.getMessage()), e);
+      add(place + ": " + why(candidate, e.getMessage()), e);
       return null;
     }
   }
 
   /** Why a file did not load: what the JVM says, after what the file shows. */
-  private static String why(File file, String platform, String message) {
+  private String why(File candidate, String message) {
     if (message != null && message.contains(OTHER_CLASS_LOADER)) {
       return "another class loader of this JVM has loaded it, and a JVM lets only one class loader load a"
           + " native library: put the bridges jar on a class loader that the others share, such as the"
           + " application's class path, rather than in each of them.\n     " + message;
     }
-    if (!file.exists()) return "there is no such file";
-    String kind = LibraryFile.kind(file.toPath());
+    if (!candidate.exists()) return "there is no such file";
+    String kind = LibraryFile.kind(candidate.toPath());
     String expected = LibraryFile.expectedKind(platform);
     if (kind != null && !kind.equals(expected)) return "it is " + kind + ", not " + expected + ".\n     " + message;
     return message;

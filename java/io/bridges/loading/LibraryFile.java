@@ -39,11 +39,7 @@ final class LibraryFile {
    * @return the kind, or null when the file cannot be read
    */
   static String kind(Path path) {
-    try (FileChannel channel = FileChannel.open(path, StandardOpenOption.READ)) {
-      return new LibraryFile(channel).kind();
-    } catch (IOException | RuntimeException e) {
-      return null;
-    }
+    return read(path, true);
   }
 
   /**
@@ -52,8 +48,13 @@ final class LibraryFile {
    * @return the version, or null when the file is no PE file or has no version resource
    */
   static String version(Path path) {
+    return read(path, false);
+  }
+
+  private static String read(Path path, boolean kind) {
     try (FileChannel channel = FileChannel.open(path, StandardOpenOption.READ)) {
-      return new LibraryFile(channel).version();
+      LibraryFile file = new LibraryFile(channel);
+      return kind ? file.kind() : file.version();
     } catch (IOException | RuntimeException e) {
       return null;
     }
@@ -73,8 +74,7 @@ final class LibraryFile {
       return "no library: it starts with the bytes" + hex;
     }
     long pe = peHeader();
-    if (pe < 0) return "an MZ file without a PE header";
-    ByteBuffer coff = read(pe + 4, 20);
+    ByteBuffer coff = pe < 0 ? null : read(pe + 4, 20);
     if (coff == null) return "an MZ file without a PE header";
     ByteBuffer magic = read(pe + 24, 2);
     int optional = magic == null ? 0 : magic.getShort(0) & 0xffff;
@@ -104,8 +104,7 @@ final class LibraryFile {
 
   private String version() throws IOException {
     long pe = peHeader();
-    if (pe < 0) return null;
-    ByteBuffer coff = read(pe + 4, 20);
+    ByteBuffer coff = pe < 0 ? null : read(pe + 4, 20);
     if (coff == null) return null;
     int sections = coff.getShort(2) & 0xffff;
     int optionalSize = coff.getShort(16) & 0xffff;
@@ -130,7 +129,7 @@ final class LibraryFile {
     long info = fileOffset(sectionTable, sections, data.getInt(0) & 0xffffffffL);
     // VS_VERSIONINFO: three WORDs, the key "VS_VERSION_INFO" with its terminator, padding to 4 bytes.
     ByteBuffer header = read(info, 40 + 16);
-    if (info < 0 || header == null) return null;
+    if (header == null) return null;
     String key = "VS_VERSION_INFO\0";
     for (int i = 0; i < key.length(); i++) if (header.getChar(6 + 2 * i) != key.charAt(i)) return null;
     if (header.getInt(40) != VS_FIXEDFILEINFO_SIGNATURE) return null;

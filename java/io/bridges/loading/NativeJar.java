@@ -1,20 +1,17 @@
 package io.bridges.loading;
 
 import java.io.ByteArrayOutputStream;
-import java.io.Closeable;
 import java.io.File;
 import java.io.FileNotFoundException;
 import java.io.IOException;
 import java.io.InputStream;
 import java.net.JarURLConnection;
-import java.net.URISyntaxException;
 import java.net.URL;
 import java.net.URLConnection;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.NoSuchFileException;
 import java.security.CodeSource;
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.Collections;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -34,13 +31,10 @@ import java.util.zip.ZipFile;
  * class loader can read, the loader can read too. Every name in the list is checked before any is
  * used: a plain file name, an entry of the same folder, with what loads before it listed earlier.
  */
-final class NativeJar implements Closeable {
+final class NativeJar {
   static final String LIST = "natives.list";
   private static final String HEX = "0123456789abcdef";
   private static final String VERSION = "io/bridges/loading/version";
-  // The schemes whose handlers read what the class loader reads: jar files, jar: URLs (nested in
-  // another jar too), class folders and run-time images.
-  private static final List<String> SCHEMES = Arrays.asList("jar", "file", "jrt");
   private static String version;
 
   /** A library that the list names. */
@@ -101,6 +95,8 @@ final class NativeJar implements Closeable {
           }
         }
       }
+      // The loader's own place holds the version too: read it now rather than open that place again.
+      if (holder == BridgeLoader.class) version(jar);
       kept = true;
       return jar;
     } finally {
@@ -122,7 +118,9 @@ final class NativeJar implements Closeable {
           + " read the natives beside it");
     }
     String scheme = classFile.getProtocol();
-    if (!SCHEMES.contains(scheme)) {
+    // The schemes whose handlers read what the class loader reads: jar files, jar: URLs (nested in
+    // another jar too), class folders and run-time images.
+    if (!scheme.equals("jar") && !scheme.equals("file") && !scheme.equals("jrt")) {
       throw new IOException(name + " came from " + classFile + ", and the loader reads natives only from jar:, file:"
           + " and jrt: URLs, not from " + scheme + ": URLs");
     }
@@ -143,7 +141,7 @@ final class NativeJar implements Closeable {
     try {
       CodeSource source = holder.getProtectionDomain().getCodeSource();
       return source == null ? null : source.getLocation();
-    } catch (SecurityException e) {
+    } catch (RuntimeException e) {
       // A security manager that grants the jar no look at its code source: its class file's URL serves.
       return null;
     }
@@ -152,12 +150,13 @@ final class NativeJar implements Closeable {
   private static File file(URL location) {
     try {
       return new File(location.toURI());
-    } catch (URISyntaxException | IllegalArgumentException e) {
+    } catch (Exception e) {
+      // No file of this file system: its class file's URL serves.
       return null;
     }
   }
 
-  /** Where a class came from, for comparing two classes' origins; null when it cannot be read. */
+  /** Where a class came from, for messages and for comparing two classes' origins; null when it cannot be read. */
   static String originOf(Class<?> holder) {
     try {
       NativeJar jar = of(holder, "");
@@ -168,24 +167,27 @@ final class NativeJar implements Closeable {
     }
   }
 
-  /** Whether two classes come from one and the same jar, folder or module. */
-  static boolean sameOrigin(Class<?> a, Class<?> b) {
-    String one = originOf(a);
-    return one != null && one.equals(originOf(b));
-  }
-
   /**
    * The bridges' version, which the build puts beside this class in its jar; {@code unversioned}
    * where the classes come from a place that has none. Read once, from where this class came from.
    */
-  static synchronized String version() {
+  static String version() {
+    return version(null);
+  }
+
+  /** The same, read from {@code own} where the place that this class came from is open already. */
+  private static synchronized String version(NativeJar own) {
     if (version != null) return version;
     String found = null;
-    try (NativeJar jar = of(NativeJar.class, "")) {
+    NativeJar jar = own;
+    try {
+      if (jar == null) jar = of(NativeJar.class, "");
       byte[] entry = jar.entry(VERSION);
       if (entry != null) found = new String(entry, StandardCharsets.UTF_8).trim();
     } catch (IOException | RuntimeException e) {
       // Named as a jar without a version is: its copies still go to a folder of their own.
+    } finally {
+      if (own == null && jar != null) jar.close();
     }
     version = found == null || !plain(found) ? "unversioned" : found;
     return version;
@@ -212,9 +214,12 @@ final class NativeJar implements Closeable {
     return content;
   }
 
-  @Override
-  public void close() throws IOException {
-    if (zip != null) zip.close();
+  void close() {
+    try {
+      if (zip != null) zip.close();
+    } catch (IOException e) {
+      // Read already; nothing of it is needed any more.
+    }
   }
 
   /** An entry's bytes, or null when there is none. */

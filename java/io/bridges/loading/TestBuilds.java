@@ -3,10 +3,7 @@ package io.bridges.loading;
 import java.io.File;
 import java.security.AccessController;
 import java.security.PrivilegedAction;
-import java.util.HashMap;
 import java.util.HashSet;
-import java.util.Locale;
-import java.util.Map;
 import java.util.Set;
 
 /**
@@ -26,8 +23,8 @@ import java.util.Set;
  * <p>The test kit's libraries are read from where its classes came from (its jar, a {@code jar:}
  * URL, a class folder or a module), never from elsewhere; {@code java.library.path} serves them
  * only with extraction turned off, as it serves the bridges. A bridge library that a per-library
- * path property names is never the test kit's build. Under a security manager the bridges jar also needs {@code FilePermission} to read the test
- * kit's jar.
+ * path property names is never the test kit's build. Under a security manager the bridges jar also
+ * needs {@code FilePermission} to read the test kit's jar.
  *
  * @hidden
  */
@@ -37,17 +34,14 @@ public final class TestBuilds {
   private static final String TEST_PLATFORM = "io.bridges.testkit.TestPlatform";
   static final String VERSION_SUFFIX = "-testkit";
 
-  private static boolean chosen;
-  // Each library that loaded, by its name in upper case: whether the test builds were chosen then.
-  private static final Map<String, Boolean> LOADED = new HashMap<String, Boolean>();
   // Each bridge library that failed to load, by its name in upper case.
   private static final Set<String> FAILED = new HashSet<String>();
 
   private TestBuilds() {}
 
   /**
-   * Chooses the test kit's builds for every bridge library not loaded yet. anchor: a class of the
-   * test kit jar; only the libraries that that jar's own natives.list names are ever loaded.
+   * Chooses the test kit's builds for every bridge library not loaded yet; only the libraries that
+   * the anchor's jar's own natives.list names are ever loaded.
    *
    * @param anchor a class of the test kit's jar, such as {@code TestPlatform.class}
    * @throws IllegalArgumentException when the anchor is not in the jar of the test kit that the
@@ -56,9 +50,7 @@ public final class TestBuilds {
   public static void choose(Class<?> anchor) {
     String wrong = privileged(new Check(anchor));
     if (wrong != null) throw new IllegalArgumentException(wrong);
-    synchronized (TestBuilds.class) {
-      chosen = true;
-    }
+    BridgeLoader.testBuildsChosen = true;
   }
 
   /**
@@ -73,15 +65,13 @@ public final class TestBuilds {
     String platform = BridgeLoader.platform(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
     if (platform == null || platform.equals("win32-x86")) return false;
     if (namedByProperty() != null || privileged(new Check(anchor)) != null) return false;
-    synchronized (TestBuilds.class) {
-      chosen = true;
-    }
+    BridgeLoader.testBuildsChosen = true;
     return true;
   }
 
   /**
-   * Loads one library that the anchor jar's natives.list names (with what it lists to load first),
-   * e.g. the test kit's own JNI library; returns the file loaded; throws UnsatisfiedLinkError.
+   * Loads one library that the anchor jar's natives.list names, after what it lists to load first,
+   * such as the test kit's own JNI library.
    *
    * @param anchor a class of the test kit's jar, such as {@code TestPlatform.class}
    * @param library the library's name without prefix or suffix, as {@link System#loadLibrary}
@@ -107,8 +97,8 @@ public final class TestBuilds {
    * @param library the bridge library
    * @return whether the test builds were chosen when it loaded, or null while it is not loaded
    */
-  public static synchronized Boolean fromTestBuilds(BridgeLibrary library) {
-    return LOADED.get(library.name());
+  public static Boolean fromTestBuilds(BridgeLibrary library) {
+    return BridgeLoader.fromTestBuilds(library.name());
   }
 
   /**
@@ -170,30 +160,8 @@ public final class TestBuilds {
     }
   }
 
-  /**
-   * The class whose jar gives the test builds, for a library that loads now; null for the real
-   * builds.
-   */
-  static Class<?> chosenTestKit() {
-    boolean on;
-    synchronized (TestBuilds.class) {
-      on = chosen;
-    }
-    // Without either, nothing is looked up: a production start pays for no class path search.
-    if (!on && !Boolean.parseBoolean(System.getProperty(SWITCH))) return null;
-    return testPlatform();
-  }
-
-  /** The name of the version folder that copies go to. */
-  static String versionFolder(String version, boolean testBuilds) {
-    return testBuilds ? version + VERSION_SUFFIX : version;
-  }
-
-  static synchronized void loaded(String library, boolean testBuilds) {
-    LOADED.put(library.toUpperCase(Locale.ROOT), testBuilds);
-  }
-
-  private static Class<?> testPlatform() {
+  /** The test kit's class that the bridges see, or null when they see none. */
+  static Class<?> testPlatform() {
     try {
       // Not initialized: the test kit's own start is its business, and may be what asks.
       return Class.forName(TEST_PLATFORM, false, TestBuilds.class.getClassLoader());
@@ -223,10 +191,10 @@ public final class TestBuilds {
         return "the test kit (" + TEST_PLATFORM + ") is not visible to the class loader of the bridges;"
             + " put both jars on one class path";
       }
-      if (anchor != platform && !NativeJar.sameOrigin(anchor, platform)) {
-        return anchor.getName() + " is not a class of the test kit's jar " + NativeJar.originOf(platform);
-      }
-      return null;
+      if (anchor == platform) return null;
+      String jar = NativeJar.originOf(platform);
+      return jar != null && jar.equals(NativeJar.originOf(anchor)) ? null
+          : anchor.getName() + " is not a class of the test kit's jar " + jar;
     }
   }
 }
