@@ -18,7 +18,6 @@ import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.UserPrincipal;
 import java.nio.file.attribute.UserPrincipalLookupService;
 import java.security.MessageDigest;
-import java.security.NoSuchAlgorithmException;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.EnumSet;
@@ -471,9 +470,9 @@ final class CachePlace {
     byte[] digest;
     try {
       digest = MessageDigest.getInstance("SHA-256").digest(user.getBytes(StandardCharsets.UTF_8));
-    } catch (NoSuchAlgorithmException e) {
-      // Every JVM from Java 8 on has it.
-      throw new IllegalStateException(e);
+    } catch (Exception e) {
+      // Every JVM from Java 8 on has it; a catch of its own would cost every start a class to load.
+      throw new IllegalArgumentException("this JVM has no SHA-256", e);
     }
     StringBuilder hex = new StringBuilder("u");
     for (int i = 0; i < 8; i++) hex.append(Character.forDigit((digest[i] >> 4) & 0xf, 16)).append(Character.forDigit(digest[i] & 0xf, 16));

@@ -316,8 +316,8 @@ final class CopyCache {
     try {
       double seconds = Double.parseDouble(value.trim());
       if (seconds >= 0 && seconds <= 3600) return (long) (seconds * 1000);
-    } catch (NumberFormatException e) {
-      // Not a number: the usual wait.
+    } catch (RuntimeException e) {
+      // Not a number: the usual wait. No catch of its own, which would cost every start a class to load.
     }
     return DEFAULT_WAIT_MS;
   }
