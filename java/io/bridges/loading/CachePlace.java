@@ -193,7 +193,9 @@ final class CachePlace {
       if (windows() && !made.isEmpty()) {
         // Made here now, it belongs to whom this process's files belong to: Administrators, for an elevated one.
         user = Files.getOwner(folder, NO_LINKS);
-      } else if (known == null || windows() && !known.equals(owner)) {
+      } else if (known == null || windows() && !known.equals(
+          // The path's check read it, unless other starts made the folders meanwhile.
+          folder.equals(real) ? owner : Files.getOwner(folder, NO_LINKS))) {
         user = NewCopies.owner(folder, known);
       }
       place = new CachePlace(folder, user, user.equals(known) ? place.trusted : trusted(folder, user), made);
@@ -264,7 +266,7 @@ final class CachePlace {
    * Throws unless every folder from this one up to the root is trusted.
    *
    * @param above whether this folder is above the cache, where others may add entries of their own
-   * @return the folder's owner as read on Windows, which the caller needs no second read for; null elsewhere
+   * @return the folder's owner as read on Windows, which spares the caller a second read; null elsewhere
    */
   private UserPrincipal checkPath(Path folder, boolean above) throws IOException {
     String fault = null;
