@@ -169,10 +169,10 @@ final class CachePlace {
         throw new IOException(cache + " is " + kind(attributes) + ", not a folder; remove it, or set " + PROPERTY
             + " to a folder of your own");
       }
-      real = cache.getParent().toRealPath().resolve(cache.getFileName().toString());
+      real = real(cache.getParent()).resolve(cache.getFileName().toString());
     } else {
       // A link above the cache is the machine's or the user's setup: the folders it leads to are checked.
-      real = existing.toRealPath();
+      real = real(existing);
       if (!Files.isDirectory(real)) throw new IOException(existing + " is not a folder, so it cannot hold " + cache);
     }
     List<Path> made = new ArrayList<Path>();
@@ -205,6 +205,20 @@ final class CachePlace {
     } finally {
       if (!done) removeEmpty(made);
     }
+  }
+
+  /**
+   * A folder's real path. On Windows, where working it out costs a start a look-up of every name on
+   * the path, the path as it is where none of its folders is a link or a junction, as the attributes
+   * that the path's check reads again show; the check refuses any that is one by then.
+   */
+  private static Path real(Path folder) throws IOException {
+    if (!windows()) return folder.toRealPath();
+    Path path = folder.normalize();
+    for (Path each = path; each.getParent() != null; each = each.getParent()) {
+      if (!plainFolder(Files.readAttributes(each, BasicFileAttributes.class, NO_LINKS))) return folder.toRealPath();
+    }
+    return path;
   }
 
   /**

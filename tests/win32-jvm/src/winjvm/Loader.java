@@ -651,6 +651,18 @@ final class Loader {
         holder.finish(60);
       }
     });
+    cases.run("a cache below a link is used through the folders that the link leads to", () -> {
+      Path target = fresh("linked-cache-target");
+      Path link = fresh("linked-cache").resolve("link");
+      try {
+        Files.createSymbolicLink(link, target);
+      } catch (IOException | UnsupportedOperationException e) {
+        throw new Cases.Skip("Wine makes no link here: " + e);
+      }
+      if (!Files.isSymbolicLink(link)) throw new Cases.Skip("Wine shows the link as a plain folder");
+      List<String> libraries = loads(fresh("linked-cache-local"), "-Dbridges.cache.dir=" + link.resolve("cache"));
+      for (String library : LIBRARIES) loadedFrom(libraries, copy(target.resolve("cache"), library));
+    });
     cases.run("a sweep follows no link in an old version's folder", () -> {
       Path cache = fresh("stale-link");
       Path folder = Files.createDirectories(cache.resolve("0.7.0").resolve("0123456789abcdef"));
