@@ -16,9 +16,10 @@ import java.util.zip.ZipFile;
 
 /**
  * The JDK calls that a start which reuses its copies makes on Windows, and nothing of the loader's:
- * the jar's list and bytes, the cache's path judged up to the root, the version's lock file held, each
- * copy's folder judged and its bytes compared, and both DLLs loaded. Prints the microseconds, as
- * StartupProbe does. Arguments: the cache folder, as a start left it, and the bridges jar.
+ * the jar's list and bytes, the cache's path judged up to the root (its real path not worked out,
+ * as no folder on it is a link), the version's lock file held, each copy's folder judged and its
+ * bytes compared, and both DLLs loaded. Prints the microseconds, as StartupProbe does. Arguments:
+ * the cache folder, as a start left it, and the bridges jar.
  */
 public final class JdkCallsProbe {
   private static final LinkOption NO_LINKS = LinkOption.NOFOLLOW_LINKS;
@@ -32,7 +33,6 @@ public final class JdkCallsProbe {
     ZipFile jar = new ZipFile(args[1]);
     seen += readAll(jar.getInputStream(jar.getEntry("META-INF/native/win32-x86/natives.list"))).length;
     Files.readAttributes(cache, BasicFileAttributes.class, NO_LINKS);
-    cache.getParent().toRealPath();
     seen += FileSystems.getDefault().getUserPrincipalLookupService()
         .lookupPrincipalByName(System.getProperty("user.name")).hashCode();
     judge(Paths.get(System.getenv("SystemRoot")));
