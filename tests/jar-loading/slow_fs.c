@@ -8,7 +8,9 @@
  * file, as a sweep may replace a lock file while a start waits for it: "replaced FILE". With
  * $SLOW_FS_PLACED set to "FILE:COPY", the first open that makes FILE is preceded by the placing of
  * COPY, a small file that holds "a copy placed meanwhile\n", in its folder, made with mode 0700
- * where missing, as another JVM of the version may place a copy just then and end: "placed COPY". */
+ * where missing, as another JVM of the version may place a copy just then and end: "placed COPY".
+ * With $SLOW_FS_SHARED naming a folder, its first making is preceded by its making with mode 0777,
+ * as another user's process may make it just then, writable by all: "shared FOLDER". */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -113,6 +115,15 @@ static void replaced(const char *path) {
   tell("replaced", path);
 }
 
+/* Before the first making of the named folder: another process makes it first, writable by all, once. */
+static void shared(const char *path) {
+  static int done;
+  const char *name = getenv("SLOW_FS_SHARED");
+  if (done || name == NULL || path == NULL || strcmp(path, name) != 0) return;
+  done = 1;
+  if (NEXT(mkdir)(path, 0777) == 0 && chmod(path, 0777) == 0) tell("shared", path);
+}
+
 static int noted(int fd, const char *path, int creating) {
   if (fd >= 0 && creating) tell("made", path);
   return fd;
@@ -168,6 +179,7 @@ int openat64(int dir, const char *path, int flags, ...) {
 
 int mkdir(const char *path, mode_t mode) {
   slow(path);
+  shared(path);
   int creating = making(path, O_CREAT);
   return noted(NEXT(mkdir)(path, mode), path, creating) < 0 ? -1 : 0;
 }

@@ -199,7 +199,9 @@ final class CachePlace {
         user = NewCopies.owner(folder, known);
       }
       place = new CachePlace(folder, user, user.equals(known) ? place.trusted : trusted(folder, user), made);
-      if (!made.isEmpty() || !user.equals(known)) place.checkPath(folder, false);
+      // Judged again unless the check above read this very folder: another process may have made the
+      // cache between this start's look and its own making of it.
+      if (!folder.equals(real) || !user.equals(known)) place.checkPath(folder, false);
       done = true;
       return place;
     } finally {

@@ -610,6 +610,23 @@ class BridgeLoaderJvmTest {
     assertEquals("a copy placed meanwhile\n", Files.readString(theirs));
   }
 
+  /**
+   * A cache folder that another process makes, writable by all, between this start's look and its
+   * own making of it: the start judges the folder that it found made, and refuses it.
+   */
+  @Test
+  void judgesACacheFolderThatAnotherMadeMeanwhile() throws Exception {
+    Path cache = temp.resolve("cache");
+    Path log = temp.resolve("file system.log");
+    environment.put("LD_PRELOAD", SLOW_FS);
+    environment.put("SLOW_FS_DIR", temp.toString());
+    environment.put("SLOW_FS_LOG", log.toString());
+    environment.put("SLOW_FS_SHARED", cache.toString());
+    run("-Dbridges.cache.dir=" + cache).assertFailed(cache + " is writable by others than its owner");
+    assertTrue(Files.readAllLines(log).contains("shared " + cache), "the folder was never made by another");
+    assertEquals(Set.of(), names(cache));
+  }
+
   private static void giveToNobody(Path folder) throws IOException {
     UserPrincipal nobody = folder.getFileSystem().getUserPrincipalLookupService().lookupPrincipalByName("nobody");
     try {
