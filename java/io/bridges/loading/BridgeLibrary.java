@@ -56,8 +56,9 @@ import java.nio.file.Path;
  * may write to them; a link in a copy's place is never loaded through. A start that fails removes
  * the folders it made.
  *
- * <p>A start that loads a copy also removes the copies of older versions that no start has used
- * for 30 days: only in version folders that carry the loader's marker, {@code .bridges-copies},
+ * <p>A start that loads a copy marks it used, once a day. The start that places a copy or marks
+ * one also removes the copies of older versions that no start has used for 30 days: only in version
+ * folders that carry the loader's marker, {@code .bridges-copies},
  * which names the files it placed (or that hold nothing but the copy folders that release 1.0.0
  * left), only the files the marker names, their temporary files and locks, and a folder only once
  * it is empty. It follows no link, junction or other reparse point, leaves folders that belong to
