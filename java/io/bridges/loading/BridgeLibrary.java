@@ -56,14 +56,14 @@ import java.nio.file.Path;
  * may write to them; a link in a copy's place is never loaded through. A start that fails removes
  * the folders it made.
  *
- * <p>A start that loads a copy marks it used, once a day. The start that places a copy or marks
- * one also removes the copies of older versions that no start has used for 30 days: only in version
- * folders that carry the loader's marker, {@code .bridges-copies},
- * which names the files it placed (or that hold nothing but the copy folders that release 1.0.0
- * left), only the files the marker names, their temporary files and locks, and a folder only once
- * it is empty. It follows no link, junction or other reparse point, leaves folders that belong to
- * someone else, and skips a version while any JVM of it starts or runs. The whole folder may be
- * deleted at any time when no application that uses the bridges runs.
+ * <p>A start that loads a copy marks it used, once a day. The start that places a copy or marks one
+ * also removes the copies of older versions that no start has used for 30 days: only in version
+ * folders that carry the loader's marker, {@code .bridges-copies}, which names the files it placed
+ * (or that hold nothing but the copy folders that release 1.0.0 left), only the files the marker
+ * names, their temporary files and locks, and a folder only once it is empty. It follows no link,
+ * junction or other reparse point, leaves folders that belong to someone else, and skips a version
+ * while any JVM of it starts or runs. The whole folder may be deleted at any time when no
+ * application that uses the bridges runs.
  *
  * <p>System properties that the loader reads:
  *
