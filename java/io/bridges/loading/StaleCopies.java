@@ -12,7 +12,6 @@ import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.Collection;
 import java.util.HashSet;
 import java.util.List;
 import java.util.Set;
@@ -263,13 +262,13 @@ final class StaleCopies {
 
   /** A regular file, open for reading and writing; null unless there is one. */
   private static FileChannel channel(Path file) throws IOException {
-    return channel(file, Arrays.<OpenOption>asList(StandardOpenOption.READ, StandardOpenOption.WRITE, NO_LINKS));
+    return channel(file, StandardOpenOption.READ, StandardOpenOption.WRITE, NO_LINKS);
   }
 
-  private static FileChannel channel(Path file, Collection<OpenOption> options) throws IOException {
+  private static FileChannel channel(Path file, OpenOption... options) throws IOException {
     BasicFileAttributes attributes = attributes(file);
     if (attributes == null || !attributes.isRegularFile()) return null;
-    return FileChannel.open(file, new HashSet<OpenOption>(options));
+    return FileChannel.open(file, options);
   }
 
   /**
@@ -290,7 +289,7 @@ final class StaleCopies {
       // None to be had: nothing is taken for unused.
     }
     if (alone.size() != 6) throw new IOException("this JVM cannot open " + version.resolve(LOCK) + " alone");
-    return channel(version.resolve(LOCK), alone);
+    return channel(version.resolve(LOCK), alone.toArray(new OpenOption[0]));
   }
 
   /** Removes a regular file, never a link's target; true when it went. */

@@ -596,10 +596,8 @@ class BridgeLoaderJvmTest {
     // In a copy folder of its own, as the copy of other bytes under the same name.
     Path theirs = version.resolve("0123456789abcdef").resolve("libKorrin.so");
     Path log = temp.resolve("file system.log");
-    environment.put("LD_PRELOAD", SLOW_FS);
-    environment.put("SLOW_FS_LOG", log.toString());
     // Placed once this start has made the version folder, and before it names its file in the marker.
-    environment.put("SLOW_FS_PLACED", marker + ":" + theirs);
+    slowFileSystem("LOG", log.toString(), "PLACED", marker + ":" + theirs);
     prefix.addAll(List.of("bash", "-c", "ulimit -f 60 && exec \"$@\"", "bash"));
     run("-Dbridges.cache.dir=" + cache).assertFailed("File too large");
     assertTrue(Files.exists(log) && Files.readAllLines(log).contains("placed " + theirs), "the other copy was never placed");
@@ -618,13 +616,16 @@ class BridgeLoaderJvmTest {
   void judgesACacheFolderThatAnotherMadeMeanwhile() throws Exception {
     Path cache = temp.resolve("cache");
     Path log = temp.resolve("file system.log");
-    environment.put("LD_PRELOAD", SLOW_FS);
-    environment.put("SLOW_FS_DIR", temp.toString());
-    environment.put("SLOW_FS_LOG", log.toString());
-    environment.put("SLOW_FS_SHARED", cache.toString());
+    slowFileSystem("DIR", temp.toString(), "LOG", log.toString(), "SHARED", cache.toString());
     run("-Dbridges.cache.dir=" + cache).assertFailed(cache + " is writable by others than its owner");
     assertTrue(Files.readAllLines(log).contains("shared " + cache), "the folder was never made by another");
     assertEquals(Set.of(), names(cache));
+  }
+
+  /** The JVMs that this test starts run on the preloaded slow file system, with its settings given in pairs. */
+  private void slowFileSystem(String... settings) {
+    environment.put("LD_PRELOAD", SLOW_FS);
+    for (int i = 0; i < settings.length; i += 2) environment.put("SLOW_FS_" + settings[i], settings[i + 1]);
   }
 
   private static void giveToNobody(Path folder) throws IOException {
@@ -1262,9 +1263,7 @@ class BridgeLoaderJvmTest {
   void makesNoFileToLearnTheUserAndNoneToReuse() throws Exception {
     Path cache = temp.resolve("cache");
     Path log = temp.resolve("made.log");
-    environment.put("LD_PRELOAD", SLOW_FS);
-    environment.put("SLOW_FS_DIR", cache.toString());
-    environment.put("SLOW_FS_LOG", log.toString());
+    slowFileSystem("DIR", cache.toString(), "LOG", log.toString());
     run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
     Set<Path> expected = new TreeSet<>(List.of(cache, cache.resolve(VERSION), cache.resolve(VERSION).resolve(".lock"),
         cache.resolve(VERSION).resolve(".bridges-copies")));
@@ -1292,10 +1291,7 @@ class BridgeLoaderJvmTest {
     Path cache = temp.resolve("cache");
     Path version = cache.resolve(VERSION);
     Path log = temp.resolve("file system.log");
-    environment.put("LD_PRELOAD", SLOW_FS);
-    environment.put("SLOW_FS_DIR", cache.toString());
-    environment.put("SLOW_FS_LOG", log.toString());
-    environment.put("SLOW_FS_GONE", version.resolve(".lock") + ":" + version);
+    slowFileSystem("DIR", cache.toString(), "LOG", log.toString(), "GONE", version.resolve(".lock") + ":" + version);
     run("-Dbridges.cache.dir=" + cache).assertLoaded(copiesIn(cache));
     assertTrue(Files.exists(log) && Files.readAllLines(log).contains("removed " + version),
         "the version folder was never removed");
@@ -1311,9 +1307,7 @@ class BridgeLoaderJvmTest {
     Path cache = temp.resolve("cache");
     Path lock = cache.resolve(VERSION).resolve(".lock");
     Path log = temp.resolve("file system.log");
-    environment.put("LD_PRELOAD", SLOW_FS);
-    environment.put("SLOW_FS_LOG", log.toString());
-    environment.put("SLOW_FS_REPLACED", lock.toString());
+    slowFileSystem("LOG", log.toString(), "REPLACED", lock.toString());
     Process start = launch("-Dbridges.cache.dir=" + cache, "-Dprobe.hold=true");
     try {
       java.io.BufferedReader out = new java.io.BufferedReader(new java.io.InputStreamReader(start.getInputStream()));
@@ -1754,9 +1748,7 @@ class BridgeLoaderJvmTest {
   @ValueSource(ints = {20, 60})
   void fiftyJvmsOnASlowDiskShareOneCopyFolderEach(int millis) throws Exception {
     Path cache = temp.resolve("cache");
-    environment.put("LD_PRELOAD", SLOW_FS);
-    environment.put("SLOW_FS_DIR", cache.toString());
-    environment.put("SLOW_FS_MS", Integer.toString(millis));
+    slowFileSystem("DIR", cache.toString(), "MS", Integer.toString(millis));
     List<Process> processes = new ArrayList<>();
     for (int i = 0; i < 50; i++) {
       processes.add(launch("-Dbridges.cache.dir=" + cache, "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-Xmx48m"));
