@@ -131,6 +131,12 @@ public enum BridgeLibrary {
     return pathProperty;
   }
 
+  boolean failed() {
+    synchronized (lock) {
+      return failure != null;
+    }
+  }
+
   /**
    * Whether both libraries load in this JVM. Loads each that is not loaded yet, without
    * initializing the bridge classes, and throws nothing: an application that also runs where the
@@ -162,12 +168,11 @@ public enum BridgeLibrary {
       if (file != null) return;
       if (failure == null) {
         try {
-          file = BridgeLoader.load(library, pathProperty);
+          file = BridgeLoader.load(library, pathProperty, null);
           return;
         } catch (UnsatisfiedLinkError e) {
           // The same error each time, so that every caller sees the causes of the one attempt.
           failure = e;
-          TestBuilds.failed(this);
         }
       }
       throw failure;

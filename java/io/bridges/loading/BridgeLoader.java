@@ -18,9 +18,8 @@ import java.util.Map;
 import java.util.Set;
 
 /**
- * The search for a bridge's native library, in the order and with the errors that {@link
- * BridgeLibrary} gives; {@link BridgeLibrary#load} calls it. One instance is one search, and keeps
- * the places it tried, each with why it failed; printed as they come when debugging is on.
+ * The search for a native library, in the order and with the errors that {@link BridgeLibrary}
+ * gives. One instance is one search, and keeps the places it tried, each with why it failed.
  */
 final class BridgeLoader implements PrivilegedAction<File> {
   private static final String WINDOWS_X86 = "win32-x86";
@@ -29,24 +28,21 @@ final class BridgeLoader implements PrivilegedAction<File> {
   // The words of every JVM from Java 8 on when another class loader holds the library.
   private static final String OTHER_CLASS_LOADER = "already loaded in another classloader";
   private static final int INTERRUPTED_TRIES = 5;
-  // Kept here rather than in TestBuilds, so that a start without the test kit loads none of its code:
-  // whether the test kit chose its builds, and for each bridge library that loaded, by its name in
-  // upper case, whether they were chosen then.
+  // Here rather than in TestBuilds, which a start without the test kit does not load: whether the test
+  // kit chose its builds, and for each bridge library loaded, by its name in upper case, whether they served.
   static volatile boolean testBuildsChosen;
   private static final Map<String, Boolean> FROM_TEST_BUILDS = new HashMap<String, Boolean>();
 
   private final String library;
   private final String pathProperty;
-  // A bridge's library takes the test builds only where the test kit has asked for them.
   private final boolean bridge;
   // A class of the test kit's jar, whose builds load; null for the bridges jar's own.
   private Class<?> testKit;
-  // This JVM's platform folder, null where no jar can carry one, and the library's file name there.
+  // This JVM's platform folder, null where no jar can carry one, and the library's file there.
   private String platform;
   private String file;
   private PrintStream debug;
   private final List<String> causes = new ArrayList<String>();
-  // What each place threw, kept for the one error.
   private final List<Throwable> exceptions = new ArrayList<Throwable>();
   // Whether the jar lists this library for this JVM's platform.
   private boolean listed;
@@ -61,22 +57,11 @@ final class BridgeLoader implements PrivilegedAction<File> {
   }
 
   /**
-   * Loads a bridge's native library from the first place that has it.
+   * Loads a native library, such as {@code "Pallomet"}, from the first place that has it: a bridge's
+   * with its path property, or with {@code testKit}, a class of the test kit's jar, one of that jar's.
    *
-   * @param library the library's name without prefix or suffix, such as {@code "Pallomet"}
-   * @param pathProperty the system property that may name the library's file or folder, such as
-   *     {@code "pallomet.library.path"}
    * @return the file loaded, as an absolute path
-   * @throws UnsatisfiedLinkError when no place loads the library; its message names every place
-   *     tried, with the cause of each
-   */
-  static File load(String library, String pathProperty) {
-    return load(library, pathProperty, null);
-  }
-
-  /**
-   * The same, or with {@code testKit}, a class of the test kit's jar, a library of that jar, as
-   * {@link TestBuilds#load} asks.
+   * @throws UnsatisfiedLinkError when no place loads it, naming every place tried with its cause
    */
   static File load(String library, String pathProperty, Class<?> testKit) {
     // The file work runs with the flag clear, since an interrupt closes the channel that it meets;
@@ -178,16 +163,12 @@ final class BridgeLoader implements PrivilegedAction<File> {
     FROM_TEST_BUILDS.put(library.toUpperCase(Locale.ROOT), testBuilds);
   }
 
-  /** Whether a bridge library, by its name in upper case, loaded from the test builds; null while it is not loaded. */
+  /** Whether a bridge library, by its name in upper case, loaded from the test builds; null until it loaded. */
   static synchronized Boolean fromTestBuilds(String library) {
     return FROM_TEST_BUILDS.get(library);
   }
 
-  /**
-   * The folder under {@code META-INF/native/} for a JVM's os.name and os.arch, or null when no jar can
-   * carry a copy for it. Besides 32-bit Windows, the test build's jar carries Linux libraries, and the
-   * test kit's jar Linux and 64-bit Windows ones too.
-   */
+  /** The folder under {@code META-INF/native/} for a JVM's os.name and os.arch, or null when no jar can carry one. */
   static String platform(String osName, String osArch) {
     String arch = osArch.toLowerCase(Locale.ROOT);
     boolean x86 = Arrays.asList("x86", "i386", "i486", "i586", "i686").contains(arch);
@@ -237,10 +218,7 @@ final class BridgeLoader implements PrivilegedAction<File> {
     return loadFrom(path.toFile(), place);
   }
 
-  /**
-   * Extracts and loads the copy that the jar's natives.list names, after the libraries that it
-   * lists to load first.
-   */
+  /** Extracts and loads the copy that the jar's natives.list names, after what it lists to load first. */
   private File loadJarCopy() {
     String copyOf = testKit == null ? "the jar's copy" : "the test kit's copy";
     if (platform == null) {
@@ -286,7 +264,7 @@ final class BridgeLoader implements PrivilegedAction<File> {
     File loaded = loadFrom(copy, place + ", extracted to " + copy);
     if (loaded != null) {
       fromJar = true;
-      afterLoading(loaded);
+      CopyCache.afterLoading(loaded);
     }
     return loaded;
   }
@@ -311,23 +289,14 @@ final class BridgeLoader implements PrivilegedAction<File> {
         exceptions.add(e);
         return name + ", which loads first, does not load from " + copy + ": " + e.getMessage();
       }
-      afterLoading(copy);
+      CopyCache.afterLoading(copy);
     }
     return null;
   }
 
-  private static void afterLoading(File copy) {
-    try {
-      CopyCache.afterLoading(copy);
-    } catch (RuntimeException e) {
-      // The library is loaded: housekeeping that a policy forbids, or that fails, must not undo that.
-    }
-  }
-
   /**
    * Loads the library's file from the first absolute folder of java.library.path that has one that
-   * loads. A relative entry, such as the "." that Windows JVMs add, names whatever folder the
-   * application was started in, so it is never searched.
+   * loads; a relative one, such as the "." of Windows JVMs, is whatever folder the application started in.
    */
   private File loadFromLibraryPath() {
     String value = System.getProperty("java.library.path", "");
@@ -355,7 +324,7 @@ final class BridgeLoader implements PrivilegedAction<File> {
     return null;
   }
 
-  /** Loads a file; returns it, or null after saying why it did not load. */
+  /** Loads a file; returns it, or null after saying why not. */
   private File loadFrom(File candidate, String place) {
     try {
       System.load(candidate.getPath());

@@ -27,20 +27,13 @@ import java.util.Map;
 import java.util.Set;
 
 /**
- * The cache folder, and whether the loader may trust what is in it.
+ * The cache folder, and whether the loader may trust it: every folder from it up to the root is the
+ * user's or the system's and no one else's to write, save one above the cache where others may only
+ * add entries of their own ({@code /tmp}, {@code C:\}); the folders kept inside are the user's alone.
+ * The POSIX mode decides, or on Windows the owner and the access list.
  *
- * <p>A folder is trusted when only the user (or the system) can change what it holds: every folder
- * from the cache up to the root belongs to the user or to the system and no one else may write to
- * it, save a folder such as {@code /tmp} whose entries only their owners can move (sticky, or on
- * Windows one where others may only add entries). The folders that the loader keeps inside the
- * cache must be the user's own and nobody else's to write. Where POSIX permissions exist they
- * decide; on Windows the owner and the access list do, the trusted being the user, SYSTEM,
- * Administrators and TrustedInstaller.
- *
- * <p>Java 8 to 16 on Windows pass a library's path to the system through the ANSI code page, so a
- * copy under a profile folder that the code page cannot hold never loads. Where the JVM's {@code
- * sun.jnu.encoding} cannot encode the usual folder, the cache moves to a folder of the user's own
- * under {@code %ProgramData%}.
+ * <p>Java 8 to 16 on Windows pass a library's path through the ANSI code page: where that cannot hold
+ * the usual folder, the cache is a folder of the user's under {@code %ProgramData%}.
  */
 final class CachePlace {
   static final String PROPERTY = "bridges.cache.dir";
@@ -120,10 +113,8 @@ final class CachePlace {
     return new File(base, "io.bridges");
   }
 
-  /**
-   * The user's home folder: {@code user.home}, or {@code $HOME} where that is not absolute (Java
-   * sets it to "?" for a user without an account entry). Never a folder of the working folder.
-   */
+  // user.home, or $HOME where that is not absolute (Java sets "?" for a user without an account
+  // entry): never a folder of the working folder.
   private static String home() throws IOException {
     String home = System.getProperty("user.home");
     if (absolute(home)) return home;
@@ -209,11 +200,8 @@ final class CachePlace {
     }
   }
 
-  /**
-   * A folder's real path. On Windows, where working it out costs a start a look-up of every name on
-   * the path, the path as it is where none of its folders is a link or a junction, as the attributes
-   * that the path's check reads again show; the check refuses any that is one by then.
-   */
+  // On Windows, where the real path costs a look-up of every name, the path as it is unless a folder
+  // on it is a link or a junction; the path's check reads them again and refuses one.
   private static Path real(Path folder) throws IOException {
     if (!windows()) return folder.toRealPath();
     Path path = folder.normalize();
@@ -223,10 +211,7 @@ final class CachePlace {
     return path;
   }
 
-  /**
-   * This process's user, learnt without making a file: on Linux the owner of {@code /proc/self},
-   * elsewhere the account that {@code user.name} names; null when neither answers.
-   */
+  // This process's user, learnt without making a file; null when neither way answers.
   private static UserPrincipal knownUser() {
     try {
       if (!windows()) return Files.getOwner(Paths.get("/proc/self"));
@@ -245,25 +230,22 @@ final class CachePlace {
       return trusted;
     }
     // Whoever may change the system's own folder may change anything: found by id, in any language.
-    int known = trusted.size();
     String system = System.getenv("SystemRoot");
-    if (system != null && new File(system).isAbsolute()) {
+    if (absolute(system)) {
       try {
         AclFileAttributeView view = Files.getFileAttributeView(Paths.get(system), AclFileAttributeView.class, NO_LINKS);
-        if (view != null) {
-          trusted.add(view.getOwner());
-          for (AclEntry entry : view.getAcl()) {
-            if (entry.type() == AclEntryType.ALLOW && !entry.flags().contains(AclEntryFlag.INHERIT_ONLY)
-                && !Collections.disjoint(entry.permissions(), WRITING)) {
-              trusted.add(entry.principal());
-            }
+        trusted.add(view.getOwner());
+        for (AclEntry entry : view.getAcl()) {
+          if (entry.type() == AclEntryType.ALLOW && !entry.flags().contains(AclEntryFlag.INHERIT_ONLY)
+              && !Collections.disjoint(entry.permissions(), WRITING)) {
+            trusted.add(entry.principal());
           }
         }
       } catch (IOException | RuntimeException e) {
         // The lookups below still name them.
       }
     }
-    if (trusted.size() > known) return trusted;
+    if (trusted.size() > 1) return trusted;
     UserPrincipalLookupService lookup = folder.getFileSystem().getUserPrincipalLookupService();
     for (int i = 0; i < TRUSTED_SIDS.length; i++) {
       for (String name : new String[] {TRUSTED_SIDS[i], TRUSTED_NAMES[i]}) {
@@ -278,12 +260,7 @@ final class CachePlace {
     return trusted;
   }
 
-  /**
-   * Throws unless every folder from this one up to the root is trusted.
-   *
-   * @param above whether this folder is above the cache, where others may add entries of their own
-   * @return the folder's owner as read on Windows, which spares the caller a second read; null elsewhere
-   */
+  /** Throws unless every folder from this one up to the root is trusted; returns its owner on Windows, else null. */
   private UserPrincipal checkPath(Path folder, boolean above) throws IOException {
     String fault = null;
     UserPrincipal owner = null;
@@ -318,12 +295,7 @@ final class CachePlace {
     return owner;
   }
 
-  /**
-   * Makes a folder of the loader's inside the cache, or checks the one there: it must be a real
-   * folder, the user's, that no one else may write to.
-   *
-   * @return true when this start made it
-   */
+  /** Makes a folder of the loader's in the cache where missing, and judges it; true when this start made it. */
   boolean own(Path folder) throws IOException {
     BasicFileAttributes attributes = CopyCache.attributes(folder);
     boolean madeHere = false;
@@ -355,7 +327,6 @@ final class CachePlace {
     }
   }
 
-  /** Removes the folders that this start made and that are empty, innermost first. */
   void removeMade() {
     removeEmpty(made);
   }
@@ -371,13 +342,7 @@ final class CachePlace {
     made.clear();
   }
 
-  /**
-   * Why a Windows path is not to be trusted, or null: its folders from the first one up to the
-   * drive's root, each with its own attributes, owner and access list as read.
-   *
-   * @param above whether the first folder is above the cache; those above it may let others add
-   *     entries of their own
-   */
+  /** Why a Windows path is not to be trusted, or null: its folders up to the drive's root, each as read. */
   static String windowsPathFault(List<String> folders, List<BasicFileAttributes> attributes, List<UserPrincipal> owners,
       List<List<AclEntry>> acls, Set<UserPrincipal> trusted, UserPrincipal user, boolean above) {
     for (int i = 0; i < folders.size(); i++) {
@@ -392,12 +357,8 @@ final class CachePlace {
   }
 
   /**
-   * Why a folder is not to be trusted, or null. On Windows only for a kept folder: the path is
-   * judged whole by {@link #windowsPathFault}.
-   *
-   * @param above whether the folder is above the cache, where entries that others add are no harm
-   * @param kept whether the folder is one that the loader keeps in the cache, which must be the
-   *     user's own; its attributes were read already and showed a plain folder
+   * Why a folder is not to be trusted, or null; {@code above} the cache others may add entries, and a
+   * folder that the loader keeps must be the user's own. On Windows only for a kept folder.
    */
   private String fault(Path folder, boolean above, boolean kept) throws IOException {
     if (!windows()) {
@@ -415,10 +376,7 @@ final class CachePlace {
     return aclFault(folder.toString(), owner, view.getAcl(), trusted, user, above);
   }
 
-  /**
-   * Why POSIX attributes make a folder untrusted, or null: it must be a folder of a trusted owner
-   * that no one else may write to, unless it is a sticky folder above the cache.
-   */
+  /** Why POSIX attributes make a folder untrusted, or null: only a sticky folder above the cache may be shared. */
   static String posixFault(Path folder, boolean directory, UserPrincipal owner, int mode, Set<UserPrincipal> trusted,
       UserPrincipal user, boolean above) {
     if (!directory) return folder + " is not a folder";
@@ -433,12 +391,7 @@ final class CachePlace {
         + ", who runs this JVM";
   }
 
-  /**
-   * Why a Windows owner and access list make a folder untrusted, or null. Entries that only pass
-   * on to what the folder will hold, and entries that deny, give no one access to the folder.
-   *
-   * @param above whether the folder is above the cache, where others may add entries of their own
-   */
+  // Entries that only pass on to what the folder will hold, and entries that deny, give no one access.
   static String aclFault(String folder, UserPrincipal owner, List<AclEntry> acl, Set<UserPrincipal> trusted,
       UserPrincipal user, boolean above) {
     if (owner == null || !trusted.contains(owner)) return belongs(folder, owner, user);

@@ -23,21 +23,11 @@ import java.util.Map;
 import java.util.Set;
 
 /**
- * The per-user cache of extracted library copies, as {@link BridgeLoader} describes it.
- *
- * <p>A copy lives at {@code <cache>/<version>/<copy folder>/<file>}, where the copy folder is the
- * start of the SHA-256 that the jar's natives.list gives for it, or that followed by {@code -2} up
- * to {@code -8} where an earlier folder holds other bytes under that name, or another process holds
- * its lock. Each copy folder has a {@code .lock} file; a JVM holds the file lock on it while it
- * places the copy in that folder, and waits for it only a few seconds. A copy is placed whole, by
- * one move that replaces nothing, and is never rewritten, replaced or removed while its version can
- * start: so a JVM that finds the jar's bytes in a copy loads those bytes, whatever other starts do,
- * and may load it without the lock.
- *
- * <p>Every JVM of a version holds its version folder's {@code .lock} from before it looks for its copy
- * until it ends, so a sweep, which must have that file alone, never removes a version that a JVM
- * starts or runs. This class is what a start that reuses its copies loads; placing a copy and
- * sweeping are {@link NewCopies}' and {@link StaleCopies}' work.
+ * The cache of copies, {@code <cache>/<version>/<hash>[-2 to -8]/<file>}, as a start that reuses them
+ * sees it. A copy is placed whole and never changed while its version can start, so one with the
+ * jar's bytes loads without a lock. Every JVM of a version holds the version folder's {@code .lock}
+ * until it ends, and a sweep must have it alone. Placing is {@link NewCopies}' work, sweeping {@link
+ * StaleCopies}'.
  */
 final class CopyCache {
   static final String LOCK = ".lock";
@@ -63,13 +53,7 @@ final class CopyCache {
 
   private CopyCache() {}
 
-  /**
-   * Places a copy of the content in the cache, unless a matching one is there; returns its file.
-   *
-   * @param versionFolder the name of the version's folder in the cache
-   * @param sha256 the content's SHA-256 as the jar's list gives it; not checked here, since the copy
-   *     is compared with the content byte for byte before it is used
-   */
+  /** The copy of the content in the cache, placed unless one is there; the list's SHA-256 only names its folder. */
   static File extract(byte[] content, String versionFolder, String sha256, String file) throws IOException {
     CachePlace place = CachePlace.choose();
     boolean done = false;
@@ -98,12 +82,9 @@ final class CopyCache {
   }
 
   /**
-   * Holds the version folder's lock file, unless this JVM does; waits a few seconds at most for a
-   * sweep that holds it alone. On Windows the open file is the hold: a sweep must open it alone,
-   * which no one can while a JVM has it open, and no one can remove it meanwhile. Elsewhere the hold
-   * is a shared lock on it, which a sweep must take alone.
-   *
-   * @return whether this start made the folder
+   * Holds the version folder's lock file unless this JVM does, and returns whether this start made the
+   * folder. On Windows the open file is the hold, which a sweep must open alone and no one can remove;
+   * elsewhere a shared lock on it, which a sweep must take alone.
    */
   private static synchronized boolean holdVersion(CachePlace place, Path version) throws IOException {
     Closeable was = HELD.get(version);
@@ -168,12 +149,7 @@ final class CopyCache {
     }
   }
 
-  /**
-   * The version's lock file, open for reading, made only where it is missing, so that a start that
-   * reuses its copies writes nothing. Through java.io, in a folder already judged the user's own:
-   * fewer classes for a start. On Windows a file that is there but does not open is one that a sweep
-   * holds alone, which this waits for.
-   */
+  // Through java.io, in a folder judged the user's own: fewer classes for a start.
   private static FileInputStream openLock(File lock) throws IOException {
     FileInputStream file = open(lock);
     if (file == null) file = (FileInputStream) waitFor(waitMillis(), null, false, lock);
@@ -181,7 +157,7 @@ final class CopyCache {
     return file;
   }
 
-  /** The lock file open, made where missing; null, on Windows, while a sweep holds it alone. */
+  /** The lock file open for reading, made only where missing; null, on Windows, while a sweep holds it alone. */
   private static FileInputStream open(File lock) throws IOException {
     try {
       try {
@@ -197,10 +173,7 @@ final class CopyCache {
     }
   }
 
-  /**
-   * After a failed start: lets go of a version folder that this JVM loaded nothing from; when this
-   * start made it, what it left there goes too, so that the folder can go.
-   */
+  /** After a failed start: lets go of a version folder that this JVM loaded nothing from, and clears one it made. */
   private static synchronized void letGo(Path version, boolean made) {
     if (LOADED.contains(version)) return;
     Closeable file = HELD.get(version);
@@ -211,27 +184,27 @@ final class CopyCache {
   }
 
   /**
-   * After {@code copy}, at {@code <cache>/<version>/<folder>/<file>}, has loaded: the first of a
-   * start that placed or marked a copy sweeps other versions, so that a start that only reuses does
-   * nothing for the sweep, and an old version still goes within a day of its last 30.
+   * After a copy has loaded: only a start that placed or marked a copy sweeps, so that one that only
+   * reuses does nothing for the sweep, and an old version still goes within a day of its last 30.
    */
   static synchronized void afterLoading(File copy) {
     File versionFolder = copy.getParentFile().getParentFile();
     LOADED.add(versionFolder.toPath());
     if (swept || held == null || !due) return;
     swept = true;
-    String[] versions = versionFolder.getParentFile().list();
-    if (versions != null && versions.length > 1) StaleCopies.sweep(held, versionFolder.getName());
+    try {
+      String[] versions = versionFolder.getParentFile().list();
+      if (versions != null && versions.length > 1) StaleCopies.sweep(held, versionFolder.getName());
+    } catch (RuntimeException e) {
+      // The library is loaded: housekeeping that a policy forbids, or that fails, must not undo that.
+    }
   }
 
   static String folderName(String hash, int i) {
     return i == 1 ? hash : hash + "-" + i;
   }
 
-  /**
-   * The copy that a folder already holds with the jar's bytes, taking no lock; null when the first
-   * folder without a copy comes first.
-   */
+  /** The copy that a folder already holds with the jar's bytes, taking no lock; null when none does. */
   private static File find(CachePlace place, Path version, String hash, String file, byte[] content) throws IOException {
     for (int i = 1; i <= FOLDERS; i++) {
       Path folder = version.resolve(folderName(hash, i));
@@ -254,7 +227,6 @@ final class CopyCache {
     return null;
   }
 
-  /** The copy when it is a file with the jar's bytes, else null. */
   static File good(Path copy, byte[] content) {
     return matches(copy, content) ? copy.toFile() : null;
   }
@@ -270,9 +242,8 @@ final class CopyCache {
   }
 
   /**
-   * Tries again, with growing pauses, until it has the channel's lock, or else the lock file open
-   * that a sweep let go of; null once {@code millis} have passed. An interrupt neither ends the wait
-   * nor is lost: the caller gets it back.
+   * Tries, with growing pauses, to take the channel's lock, or else to open the lock file; null once
+   * {@code millis} have passed. An interrupt neither ends the wait nor is lost.
    */
   private static Object waitFor(long millis, FileChannel channel, boolean shared, File lock) throws IOException {
     long end = System.nanoTime() + millis * 1000000L;
@@ -290,11 +261,7 @@ final class CopyCache {
     }
   }
 
-  /**
-   * The lock, waiting for it at most {@code millis}; null when another process held it throughout.
-   * A shared lock that another class loader of this JVM holds throws {@link
-   * OverlappingFileLockException}: that hold serves the caller too.
-   */
+  /** The lock, or null; a shared one that another class loader of this JVM holds throws, and serves too. */
   static FileLock lock(FileChannel channel, boolean shared, long millis) throws IOException {
     return (FileLock) waitFor(millis, channel, shared, null);
   }
@@ -309,7 +276,6 @@ final class CopyCache {
     }
   }
 
-  /** How long a start waits for a lock that another process holds: {@code bridges.lock.wait} seconds. */
   static long waitMillis() {
     String value = System.getProperty(WAIT_PROPERTY);
     if (value == null) return DEFAULT_WAIT_MS;
@@ -322,7 +288,7 @@ final class CopyCache {
     return DEFAULT_WAIT_MS;
   }
 
-  /** A file's own attributes, never a link's target's; null when there is no such file. */
+  /** A file's own attributes, never a link's target's; null when there is none. */
   static BasicFileAttributes attributes(Path path) throws IOException {
     try {
       return Files.readAttributes(path, BasicFileAttributes.class, NO_LINKS);
@@ -355,10 +321,7 @@ final class CopyCache {
     }
   }
 
-  /**
-   * Whether two arrays hold the same bytes, eight a turn: Java 8 interprets a start, and the turns of
-   * a loop of one byte each get it compiled on the way, which costs a start more than the comparison.
-   */
+  // Eight bytes a turn: the turns of a loop of one byte each get Java 8 to compile it on the way.
   static boolean same(byte[] a, byte[] b) {
     if (a.length != b.length) return false;
     int i = 0;

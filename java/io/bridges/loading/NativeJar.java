@@ -20,16 +20,10 @@ import java.util.zip.ZipEntry;
 import java.util.zip.ZipFile;
 
 /**
- * The native libraries of one platform folder {@code META-INF/native/<platform>/} where a given
- * class came from, as the build lists them in that folder's {@code natives.list}: each library's
- * file name, size, SHA-256 and the libraries of the folder that load before it.
- *
- * <p>It reads only where the class came from, and nothing else: never a resource found on the
- * class path, where any jar could offer one. A jar file on the class path is read as a zip file;
- * anything else (a {@code jar:} URL, nested or not, a class folder, a module of a run-time image)
- * through the URL of the class's own class file, with that URL's own handler, so that what the
- * class loader can read, the loader can read too. Every name in the list is checked before any is
- * used: a plain file name, an entry of the same folder, with what loads before it listed earlier.
+ * The libraries of {@code META-INF/native/<platform>/} where a class came from, as that folder's
+ * {@code natives.list} gives them: file name, size, SHA-256, and what loads first. Read only from that
+ * place, never from a resource of the class path, which any jar could offer: a jar file as a zip
+ * file, anything else through the URL of the class's own class file, with that URL's own handler.
  */
 final class NativeJar {
   static final String LIST = "natives.list";
@@ -37,13 +31,10 @@ final class NativeJar {
   private static final String VERSION = "io/bridges/loading/version";
   private static String version;
 
-  /** A library that the list names. */
   static final class Library {
     final String file;
     final long size;
-    /** The SHA-256 of the file as the build wrote it, 64 lower-case hex digits. */
     final String sha256;
-    /** The libraries to load before this one, each listed before it. */
     final List<String> first;
 
     Library(String file, long size, String sha256, List<String> first) {
@@ -72,13 +63,7 @@ final class NativeJar {
     return "META-INF/native/" + platform + "/";
   }
 
-  /**
-   * The platform folder where a class came from.
-   *
-   * @return the folder's libraries, or null when that place lists no libraries for the platform
-   * @throws IOException when that place cannot be read, is of a kind that the loader does not read
-   *     from, or its list is not as the build writes it; the message names the offending entry
-   */
+  /** The platform folder where a class came from; null when that place lists no libraries for it. */
   static NativeJar open(Class<?> holder, String platform) throws IOException {
     NativeJar jar = of(holder, folder(platform));
     boolean kept = false;
@@ -104,7 +89,6 @@ final class NativeJar {
     }
   }
 
-  /** Where a class came from, opened for reading. */
   private static NativeJar of(Class<?> holder, String folder) throws IOException {
     URL location = codeSource(holder);
     if (location != null && "file".equals(location.getProtocol())) {
@@ -156,7 +140,7 @@ final class NativeJar {
     }
   }
 
-  /** Where a class came from, for messages and for comparing two classes' origins; null when it cannot be read. */
+  /** Where a class came from, for messages and to compare origins; null when it cannot be read. */
   static String originOf(Class<?> holder) {
     try {
       NativeJar jar = of(holder, "");
@@ -167,15 +151,11 @@ final class NativeJar {
     }
   }
 
-  /**
-   * The bridges' version, which the build puts beside this class in its jar; {@code unversioned}
-   * where the classes come from a place that has none. Read once, from where this class came from.
-   */
+  /** The bridges' version, which the build puts beside this class; {@code unversioned} where there is none. */
   static String version() {
     return version(null);
   }
 
-  /** The same, read from {@code own} where the place that this class came from is open already. */
   private static synchronized String version(NativeJar own) {
     if (version != null) return version;
     String found = null;
@@ -193,17 +173,15 @@ final class NativeJar {
     return version;
   }
 
-  /** Where the libraries come from, for messages: the jar file, or the URL of the class's origin. */
   String origin() {
     return origin;
   }
 
-  /** The library of that file name, or null when the list names none. */
   Library library(String file) {
     return libraries.get(file);
   }
 
-  /** The library's bytes, as the jar holds them: exactly as many as the list gives. */
+  /** The library's bytes: exactly as many as the list gives. */
   byte[] read(Library library) throws IOException {
     byte[] content = entry(folder + library.file);
     if (content == null) throw new IOException(folder + library.file + " is gone from " + origin);
@@ -222,7 +200,6 @@ final class NativeJar {
     }
   }
 
-  /** An entry's bytes, or null when there is none. */
   private byte[] entry(String name) throws IOException {
     if (zip != null) {
       ZipEntry entry = zip.getEntry(name);
@@ -252,7 +229,7 @@ final class NativeJar {
     }
   }
 
-  /** A stream's bytes to its end; {@code size} is what they are expected to come to, or 0. */
+  /** A stream's bytes to its end; {@code size} is what they should come to, or 0. */
   static byte[] readAll(InputStream in, long size) throws IOException {
     ByteArrayOutputStream out = new ByteArrayOutputStream(size > 0 && size < Integer.MAX_VALUE ? (int) size : 8192);
     byte[] buffer = new byte[8192];

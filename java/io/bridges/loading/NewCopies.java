@@ -30,10 +30,9 @@ import java.util.EnumSet;
 import java.util.List;
 
 /**
- * Placing a copy where the {@link CopyCache} holds no good one: under the copy folder's lock, whole,
- * by one move that replaces nothing, after the version's marker {@value CopyCache#MARKER} names its
- * file, so that a sweep knows the file for the loader's; and making the folders that hold them. A
- * start that reuses its copies loads none of this.
+ * Placing a copy where the {@link CopyCache} holds no good one: under the copy folder's lock, by one
+ * move that replaces nothing, once the version's marker names its file for the sweep; and making the
+ * folders. A start that reuses its copies loads none of this.
  */
 final class NewCopies {
   private static final String LOCK = CopyCache.LOCK;
@@ -47,7 +46,7 @@ final class NewCopies {
 
   private NewCopies() {}
 
-  /** Names the file in the version's marker, then places a copy of the content; returns the copy that serves. */
+  /** Names the file in the version's marker, then places a copy; returns the copy that serves. */
   static File place(CachePlace place, Path version, String hash, String file, byte[] content) throws IOException {
     list(version, file);
     return placeNew(place, version, hash, file, content);
@@ -68,10 +67,8 @@ final class NewCopies {
     };
   }
 
-  /**
-   * Places a copy in the first folder that holds nothing under its name and whose lock comes within
-   * the wait; a folder that holds the jar's bytes meanwhile serves as it is.
-   */
+  // In the first folder that holds nothing under the name and whose lock comes within the wait; one
+  // that holds the jar's bytes meanwhile serves as it is.
   private static File placeNew(CachePlace place, Path version, String hash, String file, byte[] content) throws IOException {
     String failed = null;
     IOException last = null;
@@ -117,12 +114,7 @@ final class NewCopies {
     }
   }
 
-  /**
-   * Under the folder's lock: the copy there if it matches, or else a new one where there is none.
-   *
-   * @return the copy, or null when the folder holds something else under the copy's name, or when
-   *     another process held the lock for the whole wait
-   */
+  /** Under the folder's lock, the copy there if it matches, or else a new one; null when neither can be. */
   private static File placeLocked(Path folder, byte[] content, String file) throws IOException {
     Path copy = folder.resolve(file);
     Path part = folder.resolve(file + PART);
@@ -200,7 +192,7 @@ final class NewCopies {
     }
   }
 
-  /** Names a library file in the version's marker, which it makes where missing, before the file is placed. */
+  /** Names a library file in the version's marker, made where missing. */
   static synchronized void list(Path version, String file) throws IOException {
     Path marker = version.resolve(CopyCache.MARKER);
     BasicFileAttributes attributes = CopyCache.attributes(marker);
@@ -231,11 +223,7 @@ final class NewCopies {
     }
   }
 
-  /**
-   * Makes a folder that only the user may write to, unless there is one.
-   *
-   * @return true when this call made it
-   */
+  /** Makes a folder that only the user may write to, unless there is one; true when this call made it. */
   static boolean makeFolder(Path folder) throws IOException {
     try {
       if (!CachePlace.windows()) {
@@ -261,10 +249,7 @@ final class NewCopies {
         .setFlags(AclEntryFlag.FILE_INHERIT, AclEntryFlag.DIRECTORY_INHERIT).build());
   }
 
-  /**
-   * The owner of a file made here now, which is whom this process's files belong to; {@code known}
-   * where no file can be made here, as in a read-only cache.
-   */
+  /** The owner of a file made here now: whom this process's files belong to; {@code known} where none can be made. */
   static UserPrincipal owner(Path folder, UserPrincipal known) throws IOException {
     // Not Files.createTempFile, whose random name costs a Java 8 start under Wine a seeding of 100 ms or more.
     for (long n = System.nanoTime(); ; n++) {

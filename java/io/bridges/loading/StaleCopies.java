@@ -17,18 +17,11 @@ import java.util.List;
 import java.util.Set;
 
 /**
- * The removal of what the loader placed: the copies that older versions left behind, and what a
- * failed start left in a version folder that it made.
- *
- * <p>A version folder is the loader's when it holds the marker {@value CopyCache#MARKER}, which names
- * every library file that the loader placed in its copy folders. A sweep takes the version's lock
- * alone, so it never removes a version that a JVM starts or runs; it removes only the files that the
- * marker names, their {@code .part} files and the locks, and a folder only once it is empty. It
- * enters only folders that the loader would keep, the user's own that nobody else may write to, so
- * that no one else can swap an entry for a link between its look and its removal; and it reads each
- * entry again, links unfollowed, right before it goes. Folders that the first release left carry no
- * marker: they are taken for the loader's only when they hold nothing but copy folders with the
- * libraries' own names in them.
+ * The removal of what the loader placed: older versions' copies, and what a failed start left in a
+ * version folder that it made. Only under the version's lock held alone, only the files that the
+ * marker {@value CopyCache#MARKER} names (with their parts and locks), a folder once it is empty,
+ * and only in folders that the loader would keep, which no one else can swap for a link. The first
+ * release left no marker: its folders go only when they hold nothing but its copies.
  */
 final class StaleCopies {
   static final long UNUSED_DAYS = 30;
@@ -43,10 +36,7 @@ final class StaleCopies {
 
   private StaleCopies() {}
 
-  /**
-   * After a failed start that made the version folder, with no JVM holding it: removes its marker and
-   * lock while no copy folder in it holds anything, so that the folder can go.
-   */
+  /** After a failed start that made the version folder: its marker and lock go while no copy folder holds anything. */
   static void clear(Path version) {
     FileChannel channel = null;
     try {
@@ -69,13 +59,8 @@ final class StaleCopies {
     }
   }
 
-  /**
-   * Removes the copies of versions older than {@code loaded}, of its kind (the bridges' own, or the
-   * test kit's, whose folders end in {@link TestBuilds#VERSION_SUFFIX}), that no start has used for
-   * {@value #UNUSED_DAYS} days.
-   */
+  /** Removes the copies of versions of {@code loaded}'s kind, older than it, that no start used for {@value #UNUSED_DAYS} days. */
   static void sweep(CachePlace place, String loaded) {
-    // The test builds' starts sweep the test kit's older folders, the real builds' the bridges' own.
     String kind = loaded.endsWith(TestBuilds.VERSION_SUFFIX) ? TestBuilds.VERSION_SUFFIX : "";
     int[] ours = version(loaded, kind);
     if (ours == null) return;
@@ -145,7 +130,6 @@ final class StaleCopies {
     deleteFolder(version);
   }
 
-  /** A copy folder's name: sixteen hex digits, and -2 to -8 for the folders beside the first. */
   static boolean copyFolderName(String name) {
     return name.matches("[0-9a-f]{16}(-[2-8])?");
   }
@@ -156,7 +140,6 @@ final class StaleCopies {
     return files.contains(library);
   }
 
-  /** The files that the marker names. */
   private static Set<String> listed(Path marker) throws IOException {
     BasicFileAttributes attributes = attributes(marker);
     if (attributes == null || !attributes.isRegularFile() || attributes.size() > MARKER_LIMIT) {
@@ -169,12 +152,7 @@ final class StaleCopies {
     return files;
   }
 
-  /**
-   * Removes a copy folder's own files under its lock while no JVM has a copy in it loaded, and then
-   * the folder once it is empty.
-   *
-   * @return whether the folder is gone
-   */
+  /** Removes a copy folder's own files while no JVM has one loaded, then the folder; true when it went. */
   private static boolean removeCopies(Path copies, Set<String> files) throws IOException {
     FileChannel channel = channel(copies.resolve(LOCK));
     try {
@@ -207,7 +185,7 @@ final class StaleCopies {
     }
   }
 
-  /** The version of a folder of one kind, whose name is the version and then {@code kind}; null for none. */
+  /** The version of a folder named the version and then {@code kind}; null for none. */
   private static int[] version(String name, String kind) {
     return name.endsWith(kind) ? version(name.substring(0, name.length() - kind.length())) : null;
   }
@@ -234,7 +212,6 @@ final class StaleCopies {
     return 0;
   }
 
-  /** A folder's entries' names. */
   private static List<String> names(Path folder) throws IOException {
     List<String> names = new ArrayList<String>();
     DirectoryStream<Path> entries = Files.newDirectoryStream(folder);
@@ -246,7 +223,6 @@ final class StaleCopies {
     return names;
   }
 
-  /** An entry's own attributes, or null when it cannot be read. */
   private static BasicFileAttributes attributes(Path entry) {
     try {
       return Files.readAttributes(entry, BasicFileAttributes.class, NO_LINKS);
@@ -271,11 +247,8 @@ final class StaleCopies {
     return FileChannel.open(file, options);
   }
 
-  /**
-   * A version's lock file, open for taking its lock alone; null where there is none. On Windows,
-   * where a JVM holds its version by the open file, it is opened so that no one else may open it
-   * meanwhile, which fails while any JVM has it open.
-   */
+  // A version's lock file, or null; on Windows, where a JVM holds its version by the open file, opened
+  // so that no one else may open it, which fails while any JVM has it open.
   private static FileChannel versionLock(Path version) throws IOException {
     if (!CachePlace.windows()) return channel(version.resolve(LOCK));
     List<OpenOption> alone = new ArrayList<OpenOption>(Arrays.<OpenOption>asList(StandardOpenOption.READ,
@@ -299,7 +272,6 @@ final class StaleCopies {
     return delete(file);
   }
 
-  /** Removes an empty plain folder; true when it went. */
   private static boolean deleteFolder(Path folder) {
     return plainFolder(folder) && delete(folder);
   }

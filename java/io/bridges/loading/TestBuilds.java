@@ -3,28 +3,13 @@ package io.bridges.loading;
 import java.io.File;
 import java.security.AccessController;
 import java.security.PrivilegedAction;
-import java.util.HashSet;
-import java.util.Set;
 
 /**
- * Internal: the test kit's way into the loader, which the test kit's jar calls; not for
- * applications. Which builds of the bridge libraries a JVM loads, the real ones or the test kit's.
- *
- * <p>When a bridge library loads, the test kit's builds are used if the test kit is on the class
- * path (its class {@code io.bridges.testkit.TestPlatform} is visible to the class loader of the
- * bridges) and either {@link #choose} was called in this JVM or the system property {@value
- * #SWITCH} is {@code true}; the order of the jars on the class path does not matter. They come from
- * the test kit's own jar, under {@code META-INF/native/<platform>/}, and only the libraries that its
- * {@code natives.list} names are loaded; their copies are cached apart from the real builds', in
- * {@code <cache>/<version>-testkit/}. Otherwise the bridges load as they would without the test
- * kit, from the bridges jar alone, so a test kit left on an application's class path changes
- * nothing. A library that loaded before the test builds were chosen stays as it loaded.
- *
- * <p>The test kit's libraries are read from where its classes came from (its jar, a {@code jar:}
- * URL, a class folder or a module), never from elsewhere; {@code java.library.path} serves them
- * only with extraction turned off, as it serves the bridges. A bridge library that a per-library
- * path property names is never the test kit's build. Under a security manager the bridges jar also
- * needs {@code FilePermission} to read the test kit's jar.
+ * Internal: the test kit's way into the loader; not for applications. A bridge library loads the
+ * test kit's build, from the test kit's own jar and cached apart in {@code <version>-testkit}, when
+ * the bridges' class loader sees {@code io.bridges.testkit.TestPlatform} and {@link #choose} was
+ * called or {@value #SWITCH} is {@code true}; never while its path property is set. Otherwise a
+ * test kit on the class path changes nothing.
  *
  * @hidden
  */
@@ -33,9 +18,6 @@ public final class TestBuilds {
   public static final String SWITCH = "bridges.testkit";
   private static final String TEST_PLATFORM = "io.bridges.testkit.TestPlatform";
   static final String VERSION_SUFFIX = "-testkit";
-
-  // Each bridge library that failed to load, by its name in upper case.
-  private static final Set<String> FAILED = new HashSet<String>();
 
   private TestBuilds() {}
 
@@ -48,7 +30,7 @@ public final class TestBuilds {
    *     bridges see
    */
   public static void choose(Class<?> anchor) {
-    String wrong = privileged(new Check(anchor));
+    String wrong = wrong(anchor);
     if (wrong != null) throw new IllegalArgumentException(wrong);
     BridgeLoader.testBuildsChosen = true;
   }
@@ -64,7 +46,7 @@ public final class TestBuilds {
   public static boolean chooseWhereTestsRun(Class<?> anchor) {
     String platform = BridgeLoader.platform(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
     if (platform == null || platform.equals("win32-x86")) return false;
-    if (namedByProperty() != null || privileged(new Check(anchor)) != null) return false;
+    if (namedByProperty() != null || wrong(anchor) != null) return false;
     BridgeLoader.testBuildsChosen = true;
     return true;
   }
@@ -84,7 +66,7 @@ public final class TestBuilds {
     if (library == null || !NativeJar.plain(library)) {
       throw new UnsatisfiedLinkError("Cannot load the test kit's library \"" + library + "\": not a plain library name");
     }
-    String wrong = privileged(new Check(anchor));
+    String wrong = wrong(anchor);
     if (wrong != null) throw new UnsatisfiedLinkError("Cannot load the test kit's library " + library + ": " + wrong);
     return BridgeLoader.load(library, null, anchor);
   }
@@ -107,12 +89,8 @@ public final class TestBuilds {
    * @param library the bridge library
    * @return true once it failed
    */
-  public static synchronized boolean failedToLoad(BridgeLibrary library) {
-    return FAILED.contains(library.name());
-  }
-
-  static synchronized void failed(BridgeLibrary library) {
-    FAILED.add(library.name());
+  public static boolean failedToLoad(BridgeLibrary library) {
+    return library.failed();
   }
 
   /**
@@ -134,30 +112,7 @@ public final class TestBuilds {
    * @return the sentence, naming the property, or null
    */
   public static String namedByProperty() {
-    for (BridgeLibrary library : BridgeLibrary.values()) {
-      String property = library.pathProperty();
-      String value = privileged(new Property(property));
-      if (value != null) {
-        return "-D" + property + "=" + value + " is set, so the bridges load the file it names and never the test"
-            + " kit's builds: the test platform would script nothing that they reach. Remove it from the test JVM"
-            + " (look at JAVA_TOOL_OPTIONS and the IDE's run configuration too).";
-      }
-    }
-    return null;
-  }
-
-  /** A system property, read with the jar's own permissions. */
-  private static final class Property implements PrivilegedAction<String> {
-    private final String name;
-
-    Property(String name) {
-      this.name = name;
-    }
-
-    @Override
-    public String run() {
-      return System.getProperty(name);
-    }
+    return AccessController.doPrivileged(new Ask(null));
   }
 
   /** The test kit's class that the bridges see, or null when they see none. */
@@ -170,22 +125,34 @@ public final class TestBuilds {
     }
   }
 
-  private static String privileged(PrivilegedAction<String> action) {
-    // The jar's own permissions read the code sources, not the caller's.
-    return AccessController.doPrivileged(action);
+  /** Why a class is no anchor of the test kit that the bridges see, or null when it is one. */
+  private static String wrong(Class<?> anchor) {
+    if (anchor == null) throw new NullPointerException("anchor");
+    return AccessController.doPrivileged(new Ask(anchor));
   }
 
-  /** Why a class is no anchor of the test kit that the bridges see, or null when it is one. */
-  private static final class Check implements PrivilegedAction<String> {
+  // With the jar's own permissions, not the caller's: why an anchor is wrong, or without one, which
+  // path property is set.
+  private static final class Ask implements PrivilegedAction<String> {
     private final Class<?> anchor;
 
-    Check(Class<?> anchor) {
-      if (anchor == null) throw new NullPointerException("anchor");
+    Ask(Class<?> anchor) {
       this.anchor = anchor;
     }
 
     @Override
     public String run() {
+      if (anchor == null) {
+        for (BridgeLibrary library : BridgeLibrary.values()) {
+          String value = System.getProperty(library.pathProperty());
+          if (value != null) {
+            return "-D" + library.pathProperty() + "=" + value + " is set, so the bridges load the file it names and"
+                + " never the test kit's builds: the test platform would script nothing that they reach. Remove it"
+                + " from the test JVM (look at JAVA_TOOL_OPTIONS and the IDE's run configuration too).";
+          }
+        }
+        return null;
+      }
       Class<?> platform = testPlatform();
       if (platform == null) {
         return "the test kit (" + TEST_PLATFORM + ") is not visible to the class loader of the bridges;"

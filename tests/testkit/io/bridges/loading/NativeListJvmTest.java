@@ -80,9 +80,9 @@ class NativeListJvmTest {
     String cache = System.getProperty("bridges.cache.dir");
     System.setProperty("bridges.cache.dir", dir.resolve("cache").toString());
     try (URLClassLoader loader = new URLClassLoader(new URL[] {jar.toUri().toURL()}, null)) {
-      Method load = loader.loadClass(BridgeLoader.class.getName()).getDeclaredMethod("load", String.class, String.class);
+      Method load = loader.loadClass(BridgeLoader.class.getName()).getDeclaredMethod("load", String.class, String.class, Class.class);
       load.setAccessible(true);
-      InvocationTargetException e = assertThrows(InvocationTargetException.class, () -> load.invoke(null, "Lib", "lib.library.path"));
+      InvocationTargetException e = assertThrows(InvocationTargetException.class, () -> load.invoke(null, "Lib", "lib.library.path", null));
       assertTrue(e.getCause() instanceof UnsatisfiedLinkError, String.valueOf(e.getCause()));
       return e.getCause().getMessage();
     } finally {
