@@ -27,43 +27,18 @@ import java.nio.file.Path;
  * classes came from, and from nowhere else: the jar file, a {@code jar:} URL (nested ones too), a
  * class folder or a module of a run-time image, through the URL of the loader's own class file.
  *
- * <p>The cache folder is the one that the system property {@code bridges.cache.dir} names (a
- * relative name is taken from the working folder the JVM started in), or else {@code
- * %LOCALAPPDATA%\io.bridges} on Windows ({@code <user.home>\AppData\Local\io.bridges} where {@code
- * %LOCALAPPDATA%} is empty or relative). A copy goes to {@code <version>/<hash>/<file>} inside it,
- * where {@code <hash>} is the start of the SHA-256 that the jar's {@code natives.list} gives for
- * it: one copy per version and user, reused by every later start while its bytes are still the
- * jar's. A copy is written under a temporary name, read back and moved into place in one step under
- * the folder's lock, so that JVMs may start at once. A copy once placed is never rewritten,
- * replaced or removed while its version can start: a folder that holds other bytes under the copy's
- * name, or whose lock another process holds for more than a few seconds ({@code
- * bridges.lock.wait}), is left as it is, and the copy goes to a folder of its own beside it, {@code
- * <hash>-2} and on up to {@code <hash>-8}. Java 8 to 16 hand a library's path to Windows in the
- * ANSI code page: where the JVM's {@code sun.jnu.encoding} cannot encode the usual folder, the
- * cache is {@code %ProgramData%\io.bridges-<user>} instead; where that cannot serve either, the
- * error says so and names {@code bridges.cache.dir}.
- *
- * <p>The loader loads only from a cache that nobody but the user can change. Every folder from the
- * cache up to the root must belong to the user or to the system (root; on Windows also SYSTEM,
- * Administrators or TrustedInstaller) and be writable by no one else; a folder above the cache may
- * let others add entries of their own where they cannot move the user's (a sticky folder such as
- * {@code /tmp}, or a folder such as {@code C:\} on Windows), but the cache and the folders in it
- * may not. The user is whom this process's files belong to (on Linux the owner of {@code
- * /proc/self}), so an elevated administrator's cache may belong to Administrators; a folder of
- * another user is refused, naming its owner, before anything is written. A start that only reuses
- * its copies writes nothing, so a read-only cache serves. The folders that the loader makes in the
- * cache are the user's alone, and it refuses them when they belong to someone else or when others
- * may write to them; a link in a copy's place is never loaded through. A start that fails removes
- * the folders it made.
- *
- * <p>A start that loads a copy marks it used, once a day. The start that places a copy or marks one
- * also removes the copies of older versions that no start has used for 30 days: only in version
- * folders that carry the loader's marker, {@code .bridges-copies}, which names the files it placed
- * (or that hold nothing but the copy folders that release 1.0.0 left), only the files the marker
- * names, their temporary files and locks, and a folder only once it is empty. It follows no link,
- * junction or other reparse point, leaves folders that belong to someone else, and skips a version
- * while any JVM of it starts or runs. The whole folder may be deleted at any time when no
- * application that uses the bridges runs.
+ * <p>The cache folder is the one that {@code bridges.cache.dir} names (a relative name is taken from
+ * the working folder the JVM started in), or else {@code %LOCALAPPDATA%\io.bridges}. A copy goes to
+ * {@code <version>/<hash>/<file>} inside it, {@code <hash>} being the start of the SHA-256 that the
+ * jar's {@code natives.list} gives: one copy per version and user, reused while its bytes are the
+ * jar's, never rewritten or replaced while its version can start, so JVMs may start at once. The
+ * loader loads only from a cache that nobody but the user can change, and refuses another user's
+ * folder before it writes anything; a start that only reuses writes nothing, so a read-only cache
+ * serves. A start that fails removes the folders it made. The first start of a day, and one that
+ * places a copy, removes what the loader placed for older versions that no start has used for 30
+ * days. The whole folder may be deleted whenever no application that uses the bridges runs. The
+ * deployment guide that comes with the release ({@code docs/deployment.md}) gives the cache's
+ * layout, who may write there, and the sweep in full.
  *
  * <p>System properties that the loader reads:
  *
@@ -93,13 +68,8 @@ import java.nio.file.Path;
  * instead.
  *
  * <p>Under a security manager the loader's file work runs with the jar's own permissions, not the
- * caller's. The jar needs {@code PropertyPermission "*" "read"}, {@code RuntimePermission
- * "getenv.*"}, {@code "loadLibrary.*"}, {@code "accessUserInformation"} and {@code
- * "lookupUserInformation"} (each folder that it makes is made the user's alone), and {@code
- * FilePermission} to read, write and delete the cache folder and everything in it and to read each
- * folder above it up to the root, such as {@code %LOCALAPPDATA%}; with extraction off, only to read
- * the library's file. A denial ends in the same {@link UnsatisfiedLinkError}, naming the
- * permission.
+ * caller's; the deployment guide lists what to grant. A denial ends in the same {@link
+ * UnsatisfiedLinkError}, naming the permission.
  *
  * <p>A JVM lets one class loader at a time load a native library. Where several class loaders load
  * the bridges jar (plugins, application servers, hot reload), only the first loads the libraries;

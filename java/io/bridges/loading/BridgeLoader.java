@@ -100,7 +100,8 @@ final class BridgeLoader implements PrivilegedAction<File> {
       testKit = TestBuilds.testPlatform();
     }
     platform = platform(osName, osArch);
-    file = platform == null ? System.mapLibraryName(library) : fileName(platform, library);
+    file = platform == null ? System.mapLibraryName(library)
+        : platform.startsWith("win32-") ? library + ".dll" : "lib" + library + ".so";
     if (Boolean.parseBoolean(System.getProperty(DEBUG_PROPERTY))) debug = System.err;
     String named = pathProperty == null ? null : System.getProperty(pathProperty);
     String extract = System.getProperty(EXTRACT_PROPERTY);
@@ -187,10 +188,6 @@ final class BridgeLoader implements PrivilegedAction<File> {
         + ", java.home=" + javaHome + ".";
     // The test kit carries builds for the other platforms that a jar can name.
     return platform == null ? note : note + " For tests, the test kit (io.bridges:bridges-testkit) serves this JVM.";
-  }
-
-  private static String fileName(String platform, String library) {
-    return platform.startsWith("win32-") ? library + ".dll" : "lib" + library + ".so";
   }
 
   /** Loads the file, or the library's file in the folder, that a property names. */

@@ -172,7 +172,6 @@ final class CachePlace {
     CachePlace place = new CachePlace(real, known, trusted(real, known), made);
     UserPrincipal owner = known == null ? null : place.checkPath(real, !existing.equals(cache));
     Path folder = real;
-    boolean done = false;
     try {
       if (!existing.equals(cache)) {
         for (Path name : existing.relativize(cache)) {
@@ -193,10 +192,10 @@ final class CachePlace {
       // Judged again unless the check above read this very folder: another process may have made the
       // cache between this start's look and its own making of it.
       if (!folder.equals(real) || !user.equals(known)) place.checkPath(folder, false);
-      done = true;
       return place;
-    } finally {
-      if (!done) removeEmpty(made);
+    } catch (IOException | RuntimeException e) {
+      place.removeMade();
+      throw e;
     }
   }
 
@@ -328,10 +327,6 @@ final class CachePlace {
   }
 
   void removeMade() {
-    removeEmpty(made);
-  }
-
-  private static void removeEmpty(List<Path> made) {
     for (int i = made.size() - 1; i >= 0; i--) {
       try {
         Files.delete(made.get(i));

@@ -310,11 +310,8 @@ final class CopyCache {
     try {
       if (!attributes.isRegularFile() || attributes.size() != content.length) return false;
       // A plain stream once the entry is known to be a file: a start reads its copies with fewer classes.
-      InputStream in = new FileInputStream(file);
-      try {
+      try (InputStream in = new FileInputStream(file)) {
         return same(NativeJar.readAll(in, content.length), content);
-      } finally {
-        in.close();
       }
     } catch (IOException e) {
       return false;

@@ -32,21 +32,12 @@ final class LibraryFile {
     return "a 32-bit Windows DLL (x86)";
   }
 
-  /**
-   * What kind of file this is, from its first bytes: such as "a 64-bit Windows DLL (x86-64)" or "a
-   * 32-bit ELF file (x86)".
-   *
-   * @return the kind, or null when the file cannot be read
-   */
+  /** What kind of file this is, such as "a 32-bit ELF file (x86)"; null when it cannot be read. */
   static String kind(Path path) {
     return read(path, true);
   }
 
-  /**
-   * The version in a Windows DLL's VS_FIXEDFILEINFO, as "major.minor.build.revision".
-   *
-   * @return the version, or null when the file is no PE file or has no version resource
-   */
+  /** The version in a Windows DLL's VS_FIXEDFILEINFO, as "1.0.0.0"; null when it has none. */
   static String version(Path path) {
     return read(path, false);
   }
@@ -84,22 +75,11 @@ final class LibraryFile {
   }
 
   private static String machine(int machine, boolean elf) {
-    if (elf) {
-      switch (machine) {
-        case 3: return "x86";
-        case 62: return "x86-64";
-        case 40: return "ARM";
-        case 183: return "AArch64";
-        default: return "machine " + machine;
-      }
+    int[] codes = elf ? new int[] {3, 62, 40, 183} : new int[] {0x14c, 0x8664, 0x1c4, 0xaa64};
+    for (int i = 0; i < codes.length; i++) {
+      if (codes[i] == machine) return new String[] {"x86", "x86-64", "ARM", elf ? "AArch64" : "ARM64"}[i];
     }
-    switch (machine) {
-      case 0x14c: return "x86";
-      case 0x8664: return "x86-64";
-      case 0x1c4: return "ARM";
-      case 0xaa64: return "ARM64";
-      default: return String.format("machine 0x%x", machine);
-    }
+    return elf ? "machine " + machine : String.format("machine 0x%x", machine);
   }
 
   private String version() throws IOException {
@@ -147,10 +127,7 @@ final class LibraryFile {
     return signature != null && signature.getInt(0) == 0x00004550 ? pe : -1;
   }
 
-  /**
-   * In the resource directory at {@code directory}, the entry with that id (any entry when -1):
-   * the file offset of what it points to, or -1.
-   */
+  /** The file offset of what the entry with that id (any when -1) of a resource directory points to, or -1. */
   private long find(long root, long directory, int id) throws IOException {
     ByteBuffer counts = read(directory + 12, 4);
     if (counts == null) return -1;

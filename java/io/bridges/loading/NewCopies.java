@@ -46,12 +46,6 @@ final class NewCopies {
 
   private NewCopies() {}
 
-  /** Names the file in the version's marker, then places a copy; returns the copy that serves. */
-  static File place(CachePlace place, Path version, String hash, String file, byte[] content) throws IOException {
-    list(version, file);
-    return placeNew(place, version, hash, file, content);
-  }
-
   /** How a part is moved to the copy's name; a test holds the part through it. */
   interface Mover {
     void move(Path part, Path copy) throws IOException;
@@ -67,9 +61,12 @@ final class NewCopies {
     };
   }
 
-  // In the first folder that holds nothing under the name and whose lock comes within the wait; one
-  // that holds the jar's bytes meanwhile serves as it is.
-  private static File placeNew(CachePlace place, Path version, String hash, String file, byte[] content) throws IOException {
+  /**
+   * Names the file in the version's marker, then places a copy in the first folder that holds nothing
+   * under its name and whose lock comes within the wait; one with the jar's bytes meanwhile serves.
+   */
+  static File place(CachePlace place, Path version, String hash, String file, byte[] content) throws IOException {
+    list(version, file);
     String failed = null;
     IOException last = null;
     for (int i = 1; i <= CopyCache.FOLDERS; i++) {

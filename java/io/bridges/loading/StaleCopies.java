@@ -101,7 +101,7 @@ final class StaleCopies {
         if (entry.equals(MARKER) || entry.equals(LOCK)) continue;
         Path copies = version.resolve(entry);
         BasicFileAttributes attributes = attributes(copies);
-        if (attributes == null || !copyFolderName(entry) || !place.keeps(copies)) {
+        if (attributes == null || !entry.matches("[0-9a-f]{16}(-[2-8])?") || !place.keeps(copies)) {
           if (!marked) return;
           empty = false;
           continue;
@@ -128,10 +128,6 @@ final class StaleCopies {
     // Deleted once let go of: Windows removes an open file only when its last handle closes.
     if (channel != null) deleteFile(version.resolve(LOCK));
     deleteFolder(version);
-  }
-
-  static boolean copyFolderName(String name) {
-    return name.matches("[0-9a-f]{16}(-[2-8])?");
   }
 
   private static boolean ours(String file, Set<String> files) {
@@ -173,15 +169,10 @@ final class StaleCopies {
 
   /** Whether a JVM of the first release holds the copy's shared lock, or (on Windows) has it loaded. */
   private static boolean inUse(Path file) {
-    FileChannel channel = null;
-    try {
-      channel = channel(file);
-      if (channel == null) return false;
-      return CopyCache.tryLock(channel, false) == null;
+    try (FileChannel channel = channel(file)) {
+      return channel != null && CopyCache.tryLock(channel, false) == null;
     } catch (IOException e) {
       return true;
-    } finally {
-      CopyCache.close(channel);
     }
   }
 
@@ -214,11 +205,8 @@ final class StaleCopies {
 
   private static List<String> names(Path folder) throws IOException {
     List<String> names = new ArrayList<String>();
-    DirectoryStream<Path> entries = Files.newDirectoryStream(folder);
-    try {
+    try (DirectoryStream<Path> entries = Files.newDirectoryStream(folder)) {
       for (Path entry : entries) names.add(entry.getFileName().toString());
-    } finally {
-      entries.close();
     }
     return names;
   }

@@ -22,12 +22,10 @@ public final class TestBuilds {
   private TestBuilds() {}
 
   /**
-   * Chooses the test kit's builds for every bridge library not loaded yet; only the libraries that
-   * the anchor's jar's own natives.list names are ever loaded.
+   * Chooses the test kit's builds for every bridge library not loaded yet.
    *
    * @param anchor a class of the test kit's jar, such as {@code TestPlatform.class}
-   * @throws IllegalArgumentException when the anchor is not in the jar of the test kit that the
-   *     bridges see
+   * @throws IllegalArgumentException when the anchor is not in the jar of the test kit that the bridges see
    */
   public static void choose(Class<?> anchor) {
     String wrong = wrong(anchor);
@@ -36,11 +34,9 @@ public final class TestBuilds {
   }
 
   /**
-   * Chooses the test kit's builds as a JVM that runs tests needs them: where the release's DLLs
-   * cannot serve the JVM (any JVM but a 32-bit Windows one), and only while no per-library path
-   * property ({@code pallomet.library.path}, {@code korrin.library.path}) is set, which always wins.
+   * Chooses the test kit's builds where the release's DLLs cannot serve the JVM, while no path property is set.
    *
-   * @param anchor a class of the test kit's jar, such as {@code TestPlatform.class}
+   * @param anchor a class of the test kit's jar
    * @return whether they were chosen
    */
   public static boolean chooseWhereTestsRun(Class<?> anchor) {
@@ -52,15 +48,12 @@ public final class TestBuilds {
   }
 
   /**
-   * Loads one library that the anchor jar's natives.list names, after what it lists to load first,
-   * such as the test kit's own JNI library.
+   * Loads a library that the anchor's jar lists, such as the test kit's own, after what loads first.
    *
-   * @param anchor a class of the test kit's jar, such as {@code TestPlatform.class}
-   * @param library the library's name without prefix or suffix, as {@link System#loadLibrary}
-   *     takes it, such as {@code "BridgesTestKit"}
+   * @param anchor a class of the test kit's jar
+   * @param library the name that {@link System#loadLibrary} takes, such as {@code "BridgesTestKit"}
    * @return the file loaded, as an absolute path
-   * @throws UnsatisfiedLinkError when the anchor is not in the test kit's jar, that jar's list does
-   *     not name the library, or it does not load; the message says which, and why
+   * @throws UnsatisfiedLinkError naming what is wrong when it does not load
    */
   public static File load(Class<?> anchor, String library) {
     if (library == null || !NativeJar.plain(library)) {
@@ -72,12 +65,10 @@ public final class TestBuilds {
   }
 
   /**
-   * Whether a bridge library was loaded from the test kit's builds: TRUE/FALSE, or null while it is
-   * not loaded. TestPlatform.open() uses it to fail with one sentence when a bridge class loaded
-   * before the test builds were chosen.
+   * Whether a bridge library was loaded from the test kit's builds.
    *
    * @param library the bridge library
-   * @return whether the test builds were chosen when it loaded, or null while it is not loaded
+   * @return whether they served when it loaded, or null while it is not loaded
    */
   public static Boolean fromTestBuilds(BridgeLibrary library) {
     return BridgeLoader.fromTestBuilds(library.name());
@@ -93,10 +84,7 @@ public final class TestBuilds {
     return library.failed();
   }
 
-  /**
-   * The sentence that a bridge's load error adds where the test kit is on the class path and its
-   * builds were not chosen, or null.
-   */
+  /** What a bridge's load error adds where the test kit is on the class path but its builds were not chosen. */
   static String notChosen() {
     if (testPlatform() == null) return null;
     return "The test kit is on the class path, but its builds were not chosen: open the test platform"
@@ -105,11 +93,9 @@ public final class TestBuilds {
   }
 
   /**
-   * The sentence for a per-library path property that is set in this JVM, or null when none is.
-   * Such a property loads the file it names, never the test kit's builds, so a test platform could
-   * script nothing that the bridges reach. TestPlatform.open() refuses with it.
+   * The sentence for a path property set in this JVM, which loads its file and never the test kit's builds.
    *
-   * @return the sentence, naming the property, or null
+   * @return the sentence, or null when none is set
    */
   public static String namedByProperty() {
     return AccessController.doPrivileged(new Ask(null));

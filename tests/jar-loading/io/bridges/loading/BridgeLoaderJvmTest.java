@@ -887,13 +887,9 @@ class BridgeLoaderJvmTest {
   }
 
   /**
-   * JVMs that no build of the bridges loads in: the error leads with that, names no resource that
-   * the jar lacks, offers no property, and gives java.library.path once; asking first answers false
-   * and leaves the classes to fail with that error, not with NoClassDefFoundError.
-   */
-  /**
    * A JVM that no build serves: the error leads with the JVM and what would serve it, and nothing
-   * that java.library.path or the working folder holds is loaded, even under the library's name.
+   * that java.library.path or the working folder holds is loaded, even under the library's name;
+   * asking first answers false and leaves the classes to fail with that error.
    */
   @ParameterizedTest(name = "{0} {1}")
   @CsvSource(delimiter = '|', value = {
