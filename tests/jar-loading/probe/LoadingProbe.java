@@ -26,7 +26,8 @@ import pallomet.Pallomet;
  * -Dprobe.hold=true it prints "holding" at the end and waits for its input to end. With
  * -Dprobe.interrupted=true it loads both on a thread whose interrupt flag is set, and prints
  * "interrupted true|false" for the flag afterwards. With -Dprobe.deleteBetween=FOLDER it deletes that
- * folder and all it holds after Korrin has loaded and before Pallomet loads.
+ * folder and all it holds after Korrin has loaded and before Pallomet loads. With -Dprobe.nul=NAME
+ * each "%00" in that property's value becomes a NUL, which no command line carries.
  */
 public final class LoadingProbe {
   private LoadingProbe() {}
@@ -34,6 +35,8 @@ public final class LoadingProbe {
   public static void main(String[] args) throws Exception {
     // The stand-in plays the platform's own libraries, which are loaded before a bridge is.
     System.load(args[0]);
+    String nul = System.getProperty("probe.nul");
+    if (nul != null) System.setProperty(nul, System.getProperty(nul).replace("%00", "\u0000"));
     if (Boolean.getBoolean("probe.available")) System.out.println("available " + BridgeLibrary.available());
     if (Boolean.getBoolean("probe.twice")) {
       UnsatisfiedLinkError first = null;

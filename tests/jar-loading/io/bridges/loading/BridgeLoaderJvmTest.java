@@ -817,6 +817,24 @@ class BridgeLoaderJvmTest {
     assertFalse(Files.exists(cache), "the jar's copy was extracted");
   }
 
+  /**
+   * A value that names no path, with a NUL that no Linux path holds: korrin.library.path's is named
+   * as the place tried, and java.library.path goes on to its next folder.
+   */
+  @Test
+  void takesAValueThatNamesNoPathForAPlaceThatFails() throws Exception {
+    Path cache = temp.resolve("cache");
+    run("-Dbridges.cache.dir=" + cache, "-Dkorrin.library.path=/no%00path", "-Dprobe.nul=korrin.library.path").assertFailed(
+        "Cannot load the native library Korrin (libKorrin.so). Tried:\n"
+            + "  1. the file that korrin.library.path names, /no\u0000path: InvalidPathException: ",
+        "Nothing else is tried while korrin.library.path is set.");
+    Path libraries = Files.createDirectories(temp.resolve("libraries"));
+    for (String library : LIBRARIES) Files.write(libraries.resolve(library), jarCopy(library));
+    run("-Dbridges.extract=false", "-Djava.library.path=/no%00path:" + libraries, "-Dprobe.nul=java.library.path")
+        .assertLoaded(libraries.resolve("libPallomet.so"), libraries.resolve("libKorrin.so"));
+    assertFalse(Files.exists(cache), "the jar's copy was extracted");
+  }
+
   /** The first bytes of an ELF file of a class (1: 32-bit, 2: 64-bit) and machine. */
   private static byte[] elfHeader(int elfClass, int machine) {
     ByteBuffer header = ByteBuffer.allocate(64).order(ByteOrder.LITTLE_ENDIAN);
