@@ -223,7 +223,7 @@ final class BridgeLoader implements PrivilegedAction<File> {
       return null;
     }
     String place = copyOf + " " + NativeJar.folder(platform) + file;
-    Class<?> holder = testKit == null ? BridgeLoader.class : testKit;
+    Class<?> holder = testKit == null ? NativeJar.class : testKit;
     NativeJar jar;
     try {
       jar = NativeJar.open(holder, platform);

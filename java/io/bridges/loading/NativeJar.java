@@ -81,7 +81,7 @@ final class NativeJar {
         }
       }
       // The loader's own place holds the version too: read it now rather than open that place again.
-      if (holder == BridgeLoader.class) version(jar);
+      if (holder == NativeJar.class) version(jar);
       kept = true;
       return jar;
     } finally {

@@ -212,7 +212,7 @@ class PackagingJvmTest {
         // A stranger's jar, last, with the loader's class file and natives beside it, where this
         // class loader finds resources.
         Map<String, byte[]> stranger = entries(strangersJar());
-        stranger.put("io/bridges/loading/BridgeLoader.class", entry(JAR, "io/bridges/loading/BridgeLoader.class"));
+        stranger.put("io/bridges/loading/NativeJar.class", entry(JAR, "io/bridges/loading/NativeJar.class"));
         Map<String, byte[]> app = entries(executableJar());
         app.put("BOOT-INF/lib/stranger.jar", Files.readAllBytes(write(temp.resolve("stranger-classes.jar"), stranger)));
         run = run("-cp", PROBE.toString(), launch, "nested", "jar-file-resources-last", STANDIN,
