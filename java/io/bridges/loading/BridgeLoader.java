@@ -245,7 +245,7 @@ final class BridgeLoader implements PrivilegedAction<File> {
         return null;
       }
       listed = true;
-      String version = testKit == null ? NativeJar.version() : NativeJar.version() + TestBuilds.VERSION_SUFFIX;
+      String version = NativeJar.version() + (testKit == null ? "" : TestBuilds.VERSION_SUFFIX);
       String first = loadFirst(jar, entry, version, new HashSet<String>());
       if (first != null) {
         add(place + ": " + first);

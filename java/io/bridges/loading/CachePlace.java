@@ -317,10 +317,11 @@ final class CachePlace {
     if (fault != null) throw new IOException(fault);
   }
 
-  /** Whether a folder in the cache is one that the loader keeps, as {@link #own} judges it: for the sweep. */
+  /** Whether a folder in the cache is one that the loader keeps, as {@link #judge} judges it: for the sweep. */
   boolean keeps(Path folder) {
     try {
-      return plainFolder(Files.readAttributes(folder, BasicFileAttributes.class, NO_LINKS)) && fault(folder, false, true) == null;
+      judge(folder, Files.readAttributes(folder, BasicFileAttributes.class, NO_LINKS));
+      return true;
     } catch (IOException | RuntimeException e) {
       return false;
     }

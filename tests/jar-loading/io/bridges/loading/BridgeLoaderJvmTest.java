@@ -828,8 +828,7 @@ class BridgeLoaderJvmTest {
         "Cannot load the native library Korrin (libKorrin.so). Tried:\n"
             + "  1. the file that korrin.library.path names, /no\u0000path: InvalidPathException: ",
         "Nothing else is tried while korrin.library.path is set.");
-    Path libraries = Files.createDirectories(temp.resolve("libraries"));
-    for (String library : LIBRARIES) Files.write(libraries.resolve(library), jarCopy(library));
+    Path libraries = plantLibraries(temp.resolve("libraries"));
     run("-Dbridges.extract=false", "-Djava.library.path=/no%00path:" + libraries, "-Dprobe.nul=java.library.path")
         .assertLoaded(libraries.resolve("libPallomet.so"), libraries.resolve("libKorrin.so"));
     assertFalse(Files.exists(cache), "the jar's copy was extracted");
